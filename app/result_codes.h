@@ -1,0 +1,14 @@
+// Result codes of the operations, which end the run as its exit code.
+#pragma once
+
+#include <cstdint>
+
+namespace vornax {
+
+inline constexpr int16_t kResultOk = 0;
+inline constexpr int16_t kResultBadParameter = 3;
+inline constexpr int16_t kResultWriteFailed = 6;
+inline constexpr int16_t kResultFileError = 8;
+inline constexpr int16_t kResultNoAdapter = 10;
+
+}  // namespace vornax

@@ -1,0 +1,40 @@
+// RunOptions: what the command line asked for, filled once by the parser.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace vornax {
+
+inline constexpr int kAdapterSlots = 8;
+inline constexpr uint32_t kDefaultDeviceId = 0x2F11;
+
+struct RunOptions {
+  // File names and the MAC text are kept whole, whatever their length.
+  std::string image_path;
+  std::string address_arg;
+  uint16_t mac_given = 0;
+  std::array<uint16_t, kAdapterSlots> selected{};
+  uint32_t selected_device_id = kDefaultDeviceId;
+  uint32_t override_id = 0;
+  int16_t word_offset = 0;
+  uint16_t word_value = 0;
+  uint16_t bit_mask = 0;
+
+  uint8_t image_and_address = 0;
+  uint8_t read_word = 0;
+  uint8_t write_word = 0;
+  uint8_t clear_bits = 0;
+  uint8_t set_bits = 0;
+  uint8_t dump = 0;
+  uint8_t boot_disable = 0;
+  uint8_t boot_enable = 0;
+  uint8_t wol_disable = 0;
+  uint8_t wol_enable = 0;
+  uint8_t address_only = 0;
+  uint8_t image_only = 0;
+  uint8_t no_checksum = 0;
+};
+
+}  // namespace vornax

@@ -1,0 +1,19 @@
+// Adapter discovery: the scan of the PCI buses and the filling of the table.
+#pragma once
+
+#include <cstdint>
+
+#include "pci/adapter_table.h"
+#include "platform/platform.h"
+
+namespace vornax {
+
+inline constexpr uint16_t kVendorId = 0x5A3C;
+
+uint16_t discover_adapters(Platform& p, uint32_t override_id, AdapterTable& table);
+int is_supported_adapter(uint32_t id, uint32_t override_id);
+void read_adapter_mac(Platform& p, AdapterRecord& record);
+void read_adapter_pwa(Platform& p, AdapterRecord& record);
+void format_adapter_row(AdapterTable& table, AdapterRecord& record);
+
+}  // namespace vornax

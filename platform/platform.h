@@ -1,0 +1,85 @@
+// The narrow seam between the utility and the machine it runs on.
+//
+// Everything the utility takes from the machine goes through these role
+// interfaces: I/O ports, physical memory, the PC timer's count, the console and
+// the calendar. The utility's code receives a Platform and never asks which
+// backend stands behind it (the simulated PC or real x86 hardware under Linux).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace vornax {
+
+// I/O port input and output; each call is exactly one access of its width.
+class PortIo {
+ public:
+  virtual ~PortIo() = default;
+  virtual uint8_t in8(uint16_t port) = 0;
+  virtual uint16_t in16(uint16_t port) = 0;
+  virtual uint32_t in32(uint16_t port) = 0;
+  virtual void out8(uint16_t port, uint8_t value) = 0;
+  virtual void out16(uint16_t port, uint16_t value) = 0;
+  virtual void out32(uint16_t port, uint32_t value) = 0;
+};
+
+// Physical memory at 32-bit addresses; each call is exactly one access of its
+// width. bios_read8 reads the BIOS area below one megabyte (0xE0000-0xFFFFF),
+// which needs no switch out of real mode.
+class PhysicalMemory {
+ public:
+  virtual ~PhysicalMemory() = default;
+  virtual uint8_t read8(uint32_t address) = 0;
+  virtual uint16_t read16(uint32_t address) = 0;
+  virtual uint32_t read32(uint32_t address) = 0;
+  virtual void write8(uint32_t address, uint8_t value) = 0;
+  virtual void write16(uint32_t address, uint16_t value) = 0;
+  virtual void write32(uint32_t address, uint32_t value) = 0;
+  virtual uint8_t bios_read8(uint32_t address) = 0;
+};
+
+// The PC timer's channel 0 as the waits see it: a 16-bit down-count that drops
+// by 2 per timer tick of 838 ns and wraps.
+class TimerSource {
+ public:
+  virtual ~TimerSource() = default;
+  virtual uint16_t read_count() = 0;
+  // Told after each 4,096-iteration spin loop, so a virtual clock can charge it.
+  virtual void spin_done() {}
+};
+
+// The operator's screen and keyboard.
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void write(std::string_view text) = 0;
+  // Blank the 80x50 text area light grey on black, cursor top-left.
+  virtual void clear_screen() = 0;
+  // One poll of the keyboard; the answer may be ignored.
+  virtual bool key_available() = 0;
+  // Wait for one key, without echo; the key is discarded.
+  virtual void read_key() = 0;
+};
+
+struct LocalDate {
+  int year = 1980;  // four digits
+  int month = 1;    // 1..12
+  int day = 1;      // 1..31
+};
+
+class Calendar {
+ public:
+  virtual ~Calendar() = default;
+  virtual LocalDate today() = 0;
+};
+
+// One machine, as the utility sees it.
+struct Platform {
+  PortIo& ports;
+  PhysicalMemory& memory;
+  TimerSource& timer;
+  Console& console;
+  Calendar& calendar;
+};
+
+}  // namespace vornax
