@@ -1,0 +1,194 @@
+// Adapter discovery: walks the PCI buses, recognises the supported adapters by
+// their IDs and fills one table record per adapter, reading its EEPROM for the
+// size, checksum word, MAC address and PWA number.
+#include "pci/discovery.h"
+
+#include <cstdio>
+
+#include "eeprom/checksum.h"
+#include "eeprom/microwire.h"
+#include "hw/register_access.h"
+#include "hw/timing.h"
+#include "pci/config_access.h"
+
+namespace vornax {
+namespace {
+
+// Configuration space registers and bits used here.
+constexpr uint16_t kCfgId = 0x00;
+constexpr uint16_t kCfgCommand = 0x04;
+constexpr uint16_t kCfgClass = 0x08;
+constexpr uint16_t kCfgHeaderType = 0x0E;  // a byte inside the dword at 0x0C
+constexpr uint16_t kCfgBar0 = 0x10;
+constexpr uint16_t kCfgBar1 = 0x14;
+constexpr uint32_t kCmdIoSpace = 0x0001;
+constexpr uint32_t kCmdMemorySpace = 0x0002;
+constexpr uint32_t kCmdBusMaster = 0x0004;
+constexpr uint32_t kHeaderMultiFunction = 0x80;
+constexpr uint32_t kEmptyFunction = 0xFFFFFFFF;
+constexpr uint8_t kClassBridge = 0x06;
+constexpr uint8_t kSubclassHostBridge = 0x00;
+constexpr uint8_t kSubclassPciBridge = 0x04;
+constexpr int16_t kInitialBusLimit = 32;
+constexpr int kFunctionsPerDevice = 8;
+
+// Register bases: family A decodes an I/O window, family B a memory window.
+constexpr uint32_t kIoBaseMask = 0xFFFC;
+constexpr uint32_t kMemBaseMask = 0xFFFFFFF0;
+constexpr uint32_t kFamilyARegOffset = 0x0E;
+constexpr uint32_t kFamilyBRegOffset = 0x10;
+constexpr int16_t kFamilyBEepromWords = 64;
+constexpr uint16_t kInitSettleUs = 100;
+
+constexpr uint16_t kFamilyADevices[] = {0x2F11, 0x2F12, 0x2F13};
+constexpr uint16_t kFamilyBDevices[] = {0x2F21, 0x2F22};
+
+uint16_t vendor_of(uint32_t id) { return static_cast<uint16_t>(id & 0xFFFF); }
+uint16_t device_of(uint32_t id) { return static_cast<uint16_t>(id >> 16); }
+
+template <size_t N>
+bool one_of(uint16_t device, const uint16_t (&list)[N]) {
+  for (uint16_t d : list)
+    if (d == device) return true;
+  return false;
+}
+
+bool is_family_a(uint32_t id, uint32_t override_id) {
+  if (vendor_of(id) == kVendorId && one_of(device_of(id), kFamilyADevices)) return true;
+  return override_id != 0 && id == override_id;
+}
+
+// Turns on bus mastering, then I/O and memory decoding, each with one write of
+// the whole dword so the status half goes back as read.
+void enable_adapter(Platform& p, uint16_t bus, uint16_t dev, uint16_t fn, int16_t mech) {
+  uint32_t command = pci_read_config(p, bus, dev, fn, kCfgCommand, mech);
+  if (!(command & kCmdBusMaster)) {
+    command |= kCmdBusMaster;
+    pci_write_config(p, bus, dev, fn, kCfgCommand, mech, command);
+  }
+  if ((command & (kCmdIoSpace | kCmdMemorySpace)) != (kCmdIoSpace | kCmdMemorySpace)) {
+    command |= kCmdIoSpace | kCmdMemorySpace;
+    pci_write_config(p, bus, dev, fn, kCfgCommand, mech, command);
+  }
+}
+
+void init_adapter_record(Platform& p, AdapterRecord& r, uint32_t id, uint16_t bus, uint16_t dev,
+                         uint16_t fn, int16_t mech, uint32_t override_id) {
+  enable_adapter(p, bus, dev, fn, mech);
+  r.vendor_id = vendor_of(id);
+  r.device_id = device_of(id);
+  r.bus = static_cast<uint8_t>(bus);
+  r.device = static_cast<uint8_t>(dev);
+  if (is_family_a(id, override_id)) {
+    r.base_address = pci_read_config(p, bus, dev, fn, kCfgBar1, mech) & kIoBaseMask;
+    r.access_mode = kFamilyAAccess;
+    r.eeprom_reg = r.base_address + kFamilyARegOffset;
+    r.eeprom_words = eeprom_detect_size(p, r.eeprom_reg, r.access_mode);
+  } else {
+    r.base_address = pci_read_config(p, bus, dev, fn, kCfgBar0, mech) & kMemBaseMask;
+    r.access_mode = kFamilyBAccess;
+    r.eeprom_reg = r.base_address + kFamilyBRegOffset;
+    r.eeprom_words = kFamilyBEepromWords;
+  }
+  r.checksum_word = eeprom_read_checksum_word(p, r.eeprom_reg, r.eeprom_words, r.access_mode);
+  read_adapter_mac(p, r);
+  read_adapter_pwa(p, r);
+  delay_us(p, kInitSettleUs);
+}
+
+bool is_bridge(uint32_t class_dword) {
+  const uint8_t base_class = static_cast<uint8_t>(class_dword >> 24);
+  const uint8_t subclass = static_cast<uint8_t>(class_dword >> 16);
+  return base_class == kClassBridge &&
+         (subclass == kSubclassHostBridge || subclass == kSubclassPciBridge);
+}
+
+// Reads `count` consecutive EEPROM words as bytes, low byte first.
+void read_word_bytes(Platform& p, const AdapterRecord& r, uint16_t first, uint8_t* bytes, int count) {
+  for (int k = 0; k < count; ++k) {
+    uint16_t word = 0;
+    eeprom_read_words(p, r.eeprom_reg, r.eeprom_words, static_cast<uint16_t>(first + k), &word, 1,
+                      r.access_mode);
+    bytes[2 * k] = static_cast<uint8_t>(word & 0xFF);
+    bytes[2 * k + 1] = static_cast<uint8_t>(word >> 8);
+  }
+}
+
+}  // namespace
+
+int is_supported_adapter(uint32_t id, uint32_t override_id) {
+  if (vendor_of(id) == kVendorId &&
+      (one_of(device_of(id), kFamilyADevices) || one_of(device_of(id), kFamilyBDevices)))
+    return 1;
+  return (override_id != 0 && id == override_id) ? 1 : 0;
+}
+
+void read_adapter_mac(Platform& p, AdapterRecord& r) {
+  read_word_bytes(p, r, 0, r.mac.data(), 3);
+  std::snprintf(r.mac_text, sizeof r.mac_text, "%02X%02X%02X%02X%02X%02X", r.mac[0], r.mac[1],
+                r.mac[2], r.mac[3], r.mac[4], r.mac[5]);
+}
+
+void read_adapter_pwa(Platform& p, AdapterRecord& r) {
+  read_word_bytes(p, r, kPwaWord, r.pwa.data(), 2);
+  std::snprintf(r.pwa_text, sizeof r.pwa_text, "%02X%02X%02X-0%02X", r.pwa[1], r.pwa[0], r.pwa[3],
+                r.pwa[2]);
+}
+
+void format_adapter_row(AdapterTable& table, AdapterRecord& r) {
+  ++table.row_number;
+  std::snprintf(r.row_text, sizeof r.row_text,
+                "\n %i   %X   %02X   %04X-%04X      %12s     %10s  %3i   %04X", table.row_number,
+                r.bus, r.device, r.vendor_id, r.device_id, r.mac_text, r.pwa_text, r.eeprom_words,
+                r.checksum_word);
+}
+
+uint16_t discover_adapters(Platform& p, uint32_t override_id, AdapterTable& table) {
+  uint16_t count = 0;
+  bool found = false;
+  int16_t bus_limit = kInitialBusLimit;
+
+  if (!(pci_find_bios32(p) & 2)) return 0;
+  PciConfigState cfg;
+  pci_detect_mechanism(p, cfg);
+
+  while (cfg.pci_mechanism > 0 && !found) {
+    for (int16_t bus = 0; bus < bus_limit; ++bus) {
+      if (bus == 0) --bus_limit;
+      for (int16_t dev = 0; dev < cfg.devices_per_bus; ++dev) {
+        for (int16_t fn = 0; fn < kFunctionsPerDevice; ++fn) {
+          const uint32_t id = pci_read_config(p, bus, dev, fn, kCfgId, cfg.pci_mechanism);
+          if (id == kEmptyFunction) {
+            if (fn == 0) break;
+            continue;
+          }
+          if (is_supported_adapter(id, override_id)) {
+            found = true;
+            // A ninth adapter has no slot: it is neither stored nor listed,
+            // and the scan goes on so bridges still raise the bus limit.
+            if (count < table.slots.size()) {
+              table.current = count;
+              ++count;
+              init_adapter_record(p, table.current_adapter(), id, bus, dev, fn, cfg.pci_mechanism,
+                                  override_id);
+              format_adapter_row(table, table.current_adapter());
+            }
+          }
+          if (is_bridge(pci_read_config(p, bus, dev, fn, kCfgClass, cfg.pci_mechanism))) ++bus_limit;
+          if (fn == 0) {
+            const uint32_t header =
+                (pci_read_config(p, bus, dev, fn, kCfgHeaderType, cfg.pci_mechanism) >> 16) & 0xFF;
+            if (!(header & kHeaderMultiFunction)) break;
+          }
+        }
+      }
+    }
+    --cfg.pci_mechanism;
+    cfg.devices_per_bus = 32;
+    port_out8(p, kPciAddressPort, cfg.saved_address_byte);
+  }
+  port_out8(p, kPciAddressPort, cfg.saved_address_byte);
+  return count;
+}
+
+}  // namespace vornax
