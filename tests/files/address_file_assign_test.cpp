@@ -1,0 +1,129 @@
+// The address file operation on real files: the log is secured before
+// anything is programmed, replaced afterwards, and may be its own address file.
+#include "files/address_file_assign.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "files/file_test_support.h"
+
+namespace vornax {
+namespace {
+
+using testing::TempDir;
+
+class CountingCalendar : public Calendar {
+ public:
+  LocalDate today() override {
+    ++calls;
+    return {2024, 3, 7};
+  }
+  int calls = 0;
+};
+
+class AddressFileAssign : public ::testing::Test {
+ protected:
+  AddressFileResult run(const std::string& address_name, const std::string& log_name = "eelog.dat") {
+    return assign_from_address_file(dir.path(address_name), dir.path(log_name), calendar,
+                                    [this](const MacBytes& bytes) { programmed.push_back(bytes); });
+  }
+
+  TempDir dir;
+  CountingCalendar calendar;
+  std::vector<MacBytes> programmed;
+};
+
+TEST_F(AddressFileAssign, ProgramsTheAddressAndReplacesTheLog) {
+  dir.write("addr.txt", "remark\r\n02aabbccddee\r\n");
+  dir.write("eelog.dat", "old log\r\n");
+  const AddressFileResult result = run("ADDR.TXT");
+  EXPECT_EQ(result.outcome, AddressFileOutcome::kDone);
+  EXPECT_TRUE(result.programmed);
+  EXPECT_EQ(programmed, (std::vector<MacBytes>{{0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE}}));
+  EXPECT_EQ(dir.read("eelog.dat"), "\r\n02aabbccddee\t3/7/2024\r\n");
+  EXPECT_EQ(dir.read("addr.txt"), "remark\r\n02aabbccddee\r\n");  // never changed
+  EXPECT_EQ(dir.names(), (std::set<std::string>{"addr.txt", "eelog.dat"}));
+}
+
+TEST_F(AddressFileAssign, LogAsItsOwnAddressFileHandsOutOneAddressPerRun) {
+  const std::string stock = "02AABBCCDD01\r\n02AABBCCDD02\r\n";
+  dir.write("eelog.dat", stock);
+  for (int run_number = 0; run_number < 3; ++run_number) {
+    EXPECT_EQ(run("eelog.dat").outcome, AddressFileOutcome::kDone);
+  }
+  ASSERT_EQ(programmed.size(), 2u);  // the third run finds every line used
+  EXPECT_EQ(programmed[0][5], 0x01);
+  EXPECT_EQ(programmed[1][5], 0x02);
+  EXPECT_EQ(dir.read("eelog.dat"), "02AABBCCDD01\t3/7/2024\r\n02AABBCCDD02\t3/7/2024\r\n");
+  EXPECT_EQ(calendar.calls, 2);  // the date is read only when a line is taken
+}
+
+TEST_F(AddressFileAssign, MissingAddressFileTouchesNothing) {
+  dir.write("eelog.dat", "old log\r\n");
+  const AddressFileResult result = run("none.txt");
+  EXPECT_EQ(result.outcome, AddressFileOutcome::kCannotOpen);
+  EXPECT_TRUE(programmed.empty());
+  EXPECT_EQ(dir.read("eelog.dat"), "old log\r\n");
+}
+
+// The log cannot be written: nothing may be programmed, and no temporary file stays.
+TEST_F(AddressFileAssign, UnwritableLogProgramsNothing) {
+  dir.write("addr.txt", "02AABBCCDDEE\r\n");
+  dir.write("plain", "");
+  dir.make_dir("eelog.dat");
+  struct Case {
+    const char* log_name;
+    int error;
+  };
+  for (const Case& c : {Case{"plain/eelog.dat", ENOTDIR},  // parent is no directory
+                        Case{"eelog.dat", EISDIR}}) {       // the log's name is a directory
+    const AddressFileResult result = run("addr.txt", c.log_name);
+    EXPECT_EQ(result.outcome, AddressFileOutcome::kLogNotWritable) << c.log_name;
+    EXPECT_FALSE(result.programmed);
+    EXPECT_EQ(result.error.rfind("ERROR: ", 0), 0u) << result.error;
+    EXPECT_NE(result.error.find("eelog.dat"), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find(std::strerror(c.error)), std::string::npos) << result.error;
+    EXPECT_EQ(result.error.back(), '\n');
+  }
+  EXPECT_TRUE(programmed.empty());
+  EXPECT_EQ(dir.names(), (std::set<std::string>{"addr.txt", "plain", "eelog.dat"}));
+}
+
+TEST_F(AddressFileAssign, LogWriteFailingPartWayProgramsNothing) {
+  std::string stock;
+  for (int i = 0; i < 200; ++i) stock += "02AABBCCDD00\t1/2/2023 used\r\n";
+  stock += "02AABBCCDDEE\r\n";
+  dir.write("addr.txt", stock);
+  dir.write("eelog.dat", "old log\r\n");
+  AddressFileResult result;
+  {
+    testing::FileSizeLimit limit(1024);  // the new log is about 6 KiB
+    result = run("addr.txt");
+  }
+  EXPECT_EQ(result.outcome, AddressFileOutcome::kLogNotWritable);
+  EXPECT_NE(result.error.find(std::strerror(EFBIG)), std::string::npos) << result.error;
+  EXPECT_TRUE(programmed.empty());
+  EXPECT_EQ(dir.read("eelog.dat"), "old log\r\n");
+  EXPECT_EQ(dir.names(), (std::set<std::string>{"addr.txt", "eelog.dat"}));
+}
+
+TEST_F(AddressFileAssign, LogNotReplacedAfterProgrammingSaysSo) {
+  dir.write("addr.txt", "02aabbccddee\r\n");
+  // Something takes the log's name while the address is being programmed.
+  const AddressFileResult result = assign_from_address_file(
+      dir.path("addr.txt"), dir.path("eelog.dat"), calendar, [&](const MacBytes& bytes) {
+        programmed.push_back(bytes);
+        dir.make_dir("eelog.dat/held");
+      });
+  EXPECT_EQ(result.outcome, AddressFileOutcome::kLogNotReplaced);
+  EXPECT_TRUE(result.programmed);
+  EXPECT_EQ(programmed.size(), 1u);
+  EXPECT_EQ(result.error.rfind("ERROR: ", 0), 0u) << result.error;
+  EXPECT_NE(result.error.find("02aabbccddee WAS programmed"), std::string::npos) << result.error;
+  EXPECT_EQ(dir.names(), (std::set<std::string>{"addr.txt", "eelog.dat"}));
+}
+
+}  // namespace
+}  // namespace vornax

@@ -1,0 +1,76 @@
+// Choosing the address line and writing the log text.
+#include "files/address_log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vornax {
+namespace {
+
+constexpr LocalDate kDate{2024, 3, 7};
+
+struct LogCase {
+  const char* name;
+  std::string address_file;
+  std::string log;
+  std::optional<MacBytes> address;  // the one taken, if any
+};
+
+class AddressLog : public ::testing::TestWithParam<LogCase> {};
+
+TEST_P(AddressLog, TakesFirstFreeAddressAndLogsEveryLine) {
+  const AddressFileScan scan = scan_address_file(GetParam().address_file);
+  EXPECT_EQ(format_address_log(scan, kDate), GetParam().log);
+  ASSERT_EQ(scan.chosen.has_value(), GetParam().address.has_value());
+  if (scan.chosen) {
+    EXPECT_EQ(scan.address, *GetParam().address);
+  }
+}
+
+const MacBytes kFirst{0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AddressLog,
+    ::testing::Values(
+        LogCase{"RemarkBlankThenAddress", "Batch 7 of 12\r\n\r\n02AABBCCDDEE\r\n02AABBCCDDEF\r\n",
+                "Ba\r\n\r\n02AABBCCDDEE\t3/7/2024\r\n02AABBCCDDEF\r\n", kFirst},
+        LogCase{"LowerCaseWithRemark", "02aabbccddee spare\n", "02aabbccddee\t3/7/2024\r\n", kFirst},
+        LogCase{"ElevenDigitsIsNoAddress", "02AABBCCDDE rest\r\n02AABBCCDDEE\r\n",
+                "02AABBCCDDE\r\n02AABBCCDDEE\t3/7/2024\r\n", kFirst},
+        LogCase{"SixteenDigitsLoggedWhole", "02AABBCCDDEE1234 x\r\n",
+                "02AABBCCDDEE1234\t3/7/2024\r\n", kFirst},
+        LogCase{"UsedLinesKeptAndSkipped", "0211111111 11/x\r\nab/cd junk\r\n02AABBCCDDEE\r\n",
+                "0211111111 11/x\r\nab/cd junk\r\n02AABBCCDDEE\t3/7/2024\r\n", kFirst},
+        LogCase{"LinesAfterChosenCopiedUnchanged", "02AABBCCDDEE\r\nnote here\r\n02AABBCCDDEF x\n",
+                "02AABBCCDDEE\t3/7/2024\r\nnote here\r\n02AABBCCDDEF x\r\n", kFirst},
+        LogCase{"AllUsedGivesExactCopyWithCrLf", "02AABBCCDDEE\t1/2/2023\r\n02AABBCCDDEF\t1/2/2023\n",
+                "02AABBCCDDEE\t1/2/2023\r\n02AABBCCDDEF\t1/2/2023\r\n", std::nullopt},
+        LogCase{"NoAddressAnywhere", "hello\r\nface\r\n", "\r\nface\r\n", std::nullopt},
+        LogCase{"Empty", "", "", std::nullopt},
+        LogCase{"LastLineWithoutLineEnd", "a/b\r\n02AABBCCDDEE", "a/b\r\n02AABBCCDDEE\t3/7/2024\r\n",
+                kFirst},
+        LogCase{"CtrlZEndsTheFile", "a/b\r\n\x1A" "02AABBCCDDEE\r\n", "a/b\r\n", std::nullopt},
+        LogCase{"LongLineIsOneLine", std::string(79, 'x') + "02AABBCCDDEF\r\n02AABBCCDDEE\r\n",
+                "\r\n02AABBCCDDEE\t3/7/2024\r\n", kFirst}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AddressLogRuns, EachRunsLogHandsOutTheNextAddress) {
+  std::string file = "; stock of addresses\r\n02AABBCCDD01\r\n02AABBCCDD02\r\n02AABBCCDD03\r\n";
+  const LocalDate dates[] = {{2009, 1, 5}, {2031, 12, 31}, {2024, 6, 30}};
+  for (uint8_t run = 0; run < 3; ++run) {
+    const AddressFileScan scan = scan_address_file(file);
+    ASSERT_TRUE(scan.chosen);
+    EXPECT_EQ(*scan.chosen, run + 1u);
+    EXPECT_EQ(scan.address[5], run + 1);
+    file = format_address_log(scan, dates[run]);
+  }
+  EXPECT_EQ(file, "\r\n02AABBCCDD01\t1/5/2009\r\n02AABBCCDD02\t12/31/2031\r\n02AABBCCDD03\t6/30/2024\r\n");
+
+  const AddressFileScan exhausted = scan_address_file(file);
+  EXPECT_FALSE(exhausted.chosen);
+  EXPECT_EQ(format_address_log(exhausted, kDate), file);
+}
+
+}  // namespace
+}  // namespace vornax
