@@ -1,0 +1,36 @@
+// Programming an EEPROM image from a file into the current adapter: every word
+// from 3 to the last (the MAC address words stay), then the checksum word.
+#include "files/image_file.h"
+
+#include "app/result_codes.h"
+#include "eeprom/checksum.h"
+#include "eeprom/microwire.h"
+#include "files/eeprom_extent.h"
+#include "files/image_parse.h"
+#include "platform/console_print.h"
+
+namespace vornax {
+
+int16_t program_image_file(Platform& p, AdapterRecord& adapter, int adapter_number,
+                           const std::string& path) {
+  // The whole file is read before the EEPROM is touched.
+  EepromImage image;
+  if (!load_image_file(path, image)) {
+    con_printf(p, "File cannot be opened for reading\n");
+    return kResultFileError;
+  }
+
+  // The last word is written with the file's value too; the checksum replaces it.
+  const int words = clamp_eeprom_words(adapter.eeprom_words);
+  for (int k = kMacWordCount; k < words; ++k) {
+    eeprom_write_word(p, adapter.eeprom_reg, adapter.eeprom_words, static_cast<uint16_t>(k),
+                      image.words[static_cast<size_t>(k)], adapter.access_mode);
+  }
+  eeprom_update_checksum(p, adapter);
+
+  con_printf(p, "\n");
+  con_printf(p, " %i: Eeprom image (excluding MAC Address) updated successfully.", adapter_number);
+  return kResultOk;
+}
+
+}  // namespace vornax
