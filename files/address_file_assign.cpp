@@ -34,9 +34,10 @@ std::string temp_log_name(const std::string& log_path, int attempt) {
 
 // Create and fully write the new log beside the old one.
 TempLog write_temp_log(const std::string& log_path, const std::string& text) {
-  // A directory of the log's name would refuse the final rename: find out now.
+  // A directory of the log's name would refuse the final rename (a link to one
+  // would just be replaced): find out now.
   struct stat st {};
-  if (stat(log_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {"", EISDIR};
+  if (lstat(log_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {"", EISDIR};
 
   TempLog temp;
   for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
