@@ -1,0 +1,44 @@
+// Switching one bit of the configuration word on the current adapter. The
+// eeprom routines keep the checksum word right; their result is not used.
+#include "app/config_commands.h"
+
+#include "app/result_codes.h"
+#include "eeprom/checksum.h"
+#include "platform/console_print.h"
+
+namespace vornax {
+namespace {
+
+using ConfigSwitch = void (*)(Platform&, uint32_t reg, int16_t words, AccessMode mode);
+
+// After the action's line has been printed: switch the bit, close the line.
+void switch_config_bit(RunContext& run, ConfigSwitch apply) {
+  AdapterRecord& adapter = run.adapter();
+  apply(run.platform, adapter.eeprom_reg, adapter.eeprom_words, adapter.access_mode);
+  con_printf(run.platform, "Done.\n");
+  run.state.result = kResultOk;
+}
+
+}  // namespace
+
+void command_boot_disable(RunContext& run) {
+  con_printf(run.platform, "\n %i   Disabling Boot ROM...", run.adapter_number());
+  switch_config_bit(run, eeprom_disable_boot_rom);
+}
+
+void command_boot_enable(RunContext& run) {
+  con_printf(run.platform, "\n %i   Enabling Boot ROM...", run.adapter_number());
+  switch_config_bit(run, eeprom_enable_boot_rom);
+}
+
+void command_wol_disable(RunContext& run) {
+  con_printf(run.platform, "\n %i   Disabling WOL bit...", run.adapter_number());
+  switch_config_bit(run, eeprom_disable_wol);
+}
+
+void command_wol_enable(RunContext& run) {
+  con_printf(run.platform, "\n %i   Enabling WOL bit...", run.adapter_number());
+  switch_config_bit(run, eeprom_enable_wol);
+}
+
+}  // namespace vornax

@@ -1,0 +1,42 @@
+// Image file, MAC address and dump operations on the current adapter; the
+// file handling itself lives in files/.
+#include "app/file_commands.h"
+
+#include "app/dump_file_name.h"
+#include "files/dump_file.h"
+#include "files/image_file.h"
+#include "files/mac_assign.h"
+#include "platform/console_print.h"
+
+namespace vornax {
+namespace {
+
+void program_image(RunContext& run) {
+  run.state.result = program_image_file(run.platform, run.adapter(), run.adapter_number(), run.options.image_path);
+}
+
+void assign_address(RunContext& run) {
+  run.state.result = assign_mac_address(run.platform, run.adapter(), run.adapter_number(),
+                                        run.options.address_arg, run.options.mac_given != 0);
+}
+
+}  // namespace
+
+// The address step's result replaces the image step's, also when the image failed.
+void command_image_and_address(RunContext& run) {
+  program_image(run);
+  assign_address(run);
+}
+
+void command_dump(RunContext& run) {
+  AdapterRecord& adapter = run.adapter();
+  run.state.result = dump_eeprom(run.platform, run.adapter_number(), adapter.eeprom_reg, adapter.eeprom_words,
+                                 dump_file_name(adapter), adapter.access_mode);
+  con_printf(run.platform, "Done.\n");
+}
+
+void command_address_only(RunContext& run) { assign_address(run); }
+
+void command_image_only(RunContext& run) { program_image(run); }
+
+}  // namespace vornax
