@@ -1,0 +1,24 @@
+// The host's local date from the C library's clock.
+#include "platform/host_calendar.h"
+
+namespace vornax {
+namespace {
+
+constexpr int kTmYearBase = 1900;  // struct tm counts years from 1900
+constexpr int kTmMonthBase = 1;    // and months from 0
+
+}  // namespace
+
+LocalDate local_date_at(std::time_t moment) {
+  std::tm parts{};
+  LocalDate date;
+  if (localtime_r(&moment, &parts) == nullptr) return date;
+  date.year = parts.tm_year + kTmYearBase;
+  date.month = parts.tm_mon + kTmMonthBase;
+  date.day = parts.tm_mday;
+  return date;
+}
+
+LocalDate HostCalendar::today() { return local_date_at(std::time(nullptr)); }
+
+}  // namespace vornax
