@@ -1,0 +1,156 @@
+// A minimal simulated PC for the EEPROM protocol tests: one adapter's EEPROM
+// control register (family A port or family B memory register) with a
+// simulated part behind it, on a SimBus, and a timer count derived from the
+// virtual clock. The protocol runs through the real register access and waits.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "hw/access_mode.h"
+#include "platform/platform.h"
+#include "platform/sim/eeprom_config.h"
+#include "platform/sim/eeprom_model.h"
+#include "platform/sim/eeprom_register.h"
+#include "platform/sim/sim_bus.h"
+#include "platform/sim/virtual_clock.h"
+
+namespace vornax::test {
+
+// Port and memory operations as single bus accesses of their width.
+class BusPorts : public PortIo {
+ public:
+  explicit BusPorts(sim::SimBus& bus) : bus_(bus) {}
+  uint8_t in8(uint16_t port) override { return static_cast<uint8_t>(bus_.io_read(port, 1)); }
+  uint16_t in16(uint16_t port) override { return static_cast<uint16_t>(bus_.io_read(port, 2)); }
+  uint32_t in32(uint16_t port) override { return bus_.io_read(port, 4); }
+  void out8(uint16_t port, uint8_t value) override { bus_.io_write(port, value, 1); }
+  void out16(uint16_t port, uint16_t value) override { bus_.io_write(port, value, 2); }
+  void out32(uint16_t port, uint32_t value) override { bus_.io_write(port, value, 4); }
+
+ private:
+  sim::SimBus& bus_;
+};
+
+class BusMemory : public PhysicalMemory {
+ public:
+  explicit BusMemory(sim::SimBus& bus) : bus_(bus) {}
+  uint8_t read8(uint32_t a) override { return static_cast<uint8_t>(bus_.mem_read(a, 1)); }
+  uint16_t read16(uint32_t a) override { return static_cast<uint16_t>(bus_.mem_read(a, 2)); }
+  uint32_t read32(uint32_t a) override { return bus_.mem_read(a, 4); }
+  void write8(uint32_t a, uint8_t v) override { bus_.mem_write(a, v, 1); }
+  void write16(uint32_t a, uint16_t v) override { bus_.mem_write(a, v, 2); }
+  void write32(uint32_t a, uint32_t v) override { bus_.mem_write(a, v, 4); }
+  uint8_t bios_read8(uint32_t a) override { return read8(a); }
+
+ private:
+  sim::SimBus& bus_;
+};
+
+// Channel 0 in mode 3 straight off the virtual clock: the count drops by 2 per
+// 838 ns tick and wraps. A reading costs what three port accesses would
+// (latch, low byte, high byte).
+class ClockTimer : public TimerSource {
+ public:
+  explicit ClockTimer(sim::SimBus& bus) : bus_(bus) {}
+  uint16_t read_count() override {
+    bus_.clock().advance(3 * bus_.costs().port_ns);
+    const uint64_t ticks = bus_.clock().now_ns() / 838;
+    return static_cast<uint16_t>(0xFFFF - ((ticks * 2) % 65536));
+  }
+  void spin_done() override { bus_.clock().advance(bus_.costs().spin_ns); }
+
+ private:
+  sim::SimBus& bus_;
+};
+
+class CapturingConsole : public Console {
+ public:
+  void write(std::string_view text) override { text_.append(text); }
+  void clear_screen() override {}
+  bool key_available() override { return false; }
+  void read_key() override {}
+  const std::string& text() const { return text_; }
+  void clear() { text_.clear(); }
+
+ private:
+  std::string text_;
+};
+
+class FixedCalendar : public Calendar {
+ public:
+  LocalDate today() override { return {}; }
+};
+
+// One adapter's EEPROM on the bus. Bits of the control register that do not
+// belong to the EEPROM lines start at kForeignBits, so a read-modify-write
+// that loses them shows.
+class EepromRig {
+ public:
+  static constexpr uint16_t kFamilyAPort = 0xE00E;          // I/O base 0xE000 + 0x0E
+  static constexpr uint32_t kFamilyBRegister = 0xFEBF0010;  // memory base 0xFEBF0000 + 0x10
+  static constexpr uint32_t kForeignBitsA = 0xA0;
+  static constexpr uint32_t kForeignBitsB = 0x5AC300A0;
+
+  EepromRig(sim::AdapterFamily family, sim::EepromConfig config)
+      : family_(family),
+        bus_(clock_),
+        ports_(bus_),
+        memory_(bus_),
+        timer_(bus_),
+        model_(clock_, std::move(config)),
+        reg_(clock_, model_),
+        platform_{ports_, memory_, timer_, console_, calendar_} {
+    if (family == sim::AdapterFamily::A) {
+      bus_.map_io(kFamilyAPort, kFamilyAPort, &reg_);
+      reg_.io_write(kFamilyAPort, kForeignBitsA, 1);
+    } else {
+      bus_.map_mem(kFamilyBRegister, kFamilyBRegister + 3, &reg_);
+      reg_.mem_write(kFamilyBRegister, kForeignBitsB, 4);
+    }
+  }
+
+  Platform& p() { return platform_; }
+  uint32_t reg() const { return family_ == sim::AdapterFamily::A ? kFamilyAPort : kFamilyBRegister; }
+  AccessMode mode() const {
+    return family_ == sim::AdapterFamily::A ? kFamilyAAccess : kFamilyBAccess;
+  }
+  uint32_t foreign_bits() const {
+    return family_ == sim::AdapterFamily::A ? kForeignBitsA : kForeignBitsB;
+  }
+  // The register's bits beyond the four EEPROM lines, as last written.
+  uint32_t register_foreign_bits() const { return reg_.written() & ~0x0Fu; }
+  int16_t words() const { return static_cast<int16_t>(model_.word_count()); }
+
+  sim::VirtualClock& clock() { return clock_; }
+  sim::SimBus& bus() { return bus_; }
+  sim::EepromModel& model() { return model_; }
+  sim::EepromControlRegister& control_register() { return reg_; }
+  const std::string& output() const { return console_.text(); }
+  void clear_output() { console_.clear(); }
+
+ private:
+  sim::AdapterFamily family_;
+  sim::VirtualClock clock_;
+  sim::SimBus bus_;
+  BusPorts ports_;
+  BusMemory memory_;
+  ClockTimer timer_;
+  CapturingConsole console_;
+  FixedCalendar calendar_;
+  sim::EepromModel model_;
+  sim::EepromControlRegister reg_;
+  Platform platform_;
+};
+
+inline sim::EepromConfig part(int address_bits, std::vector<uint16_t> words = {},
+                              sim::EepromFaults faults = {}) {
+  sim::EepromConfig c;
+  c.address_bits = address_bits;
+  c.words = std::move(words);
+  c.faults = faults;
+  return c;
+}
+
+}  // namespace vornax::test
