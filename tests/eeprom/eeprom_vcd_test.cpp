@@ -1,0 +1,163 @@
+// The VCD trace of the EEPROM lines: its form, and a protocol decoder reading
+// a word read and a whole word write back out of it.
+#include "platform/sim/vcd_trace.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "eeprom/eeprom_rig.h"
+#include "eeprom/microwire.h"
+
+namespace vornax {
+namespace {
+
+namespace fs = std::filesystem;
+using sim::AdapterFamily;
+using sim::VcdTrace;
+using test::EepromRig;
+using test::part;
+
+fs::path temp_file(const std::string& name) {
+  return fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()) + ".vcd");
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(VcdTrace, WiresPerAdapterTimesInOrderAndAClosingTimestamp) {
+  const fs::path path = temp_file("vcd_form");
+  sim::VirtualClock clock;
+  {
+    VcdTrace trace(clock, path.string());
+    ASSERT_TRUE(trace.ok());
+    const auto first = trace.add_adapter(0x00, 0x03, 0);
+    const auto second = trace.add_adapter(0x01, 0x1F, 2);
+    clock.advance(100);
+    trace.change(first, VcdTrace::Wire::kCs, true);
+    trace.change(first, VcdTrace::Wire::kCs, true);  // no change: nothing written
+    clock.advance(50);
+    trace.change(second, VcdTrace::Wire::kDo, false);
+    trace.change(second, VcdTrace::Wire::kSk, true, 120);  // late report: kept in order
+    EXPECT_EQ(trace.add_adapter(2, 0, 0), -1);  // the header is out
+  }
+  const auto lines = lines_of(read_file(path));
+  fs::remove(path);
+
+  const std::vector<std::string> header(lines.begin(), lines.begin() + 17);
+  EXPECT_EQ(header, (std::vector<std::string>{
+                        "$version vornax-sim $end", "$timescale 1 ns $end",
+                        "$scope module eeprom $end", "$var wire 1 ! b00d03f0_cs $end",
+                        "$var wire 1 \" b00d03f0_sk $end", "$var wire 1 # b00d03f0_di $end",
+                        "$var wire 1 $ b00d03f0_do $end", "$var wire 1 % b01d1ff2_cs $end",
+                        "$var wire 1 & b01d1ff2_sk $end", "$var wire 1 ' b01d1ff2_di $end",
+                        "$var wire 1 ( b01d1ff2_do $end", "$upscope $end",
+                        "$enddefinitions $end", "#0", "$dumpvars", "0!", "0\""}));
+  const std::vector<std::string> changes(lines.begin() + 23, lines.end());
+  EXPECT_EQ(changes, (std::vector<std::string>{"$end", "#100", "1!", "#150", "0(", "1&", "#151"}));
+}
+
+// Runs the Microwire and 93xx decoders over a trace; returns their annotations
+// and what they wrote to standard error.
+struct Decoded {
+  std::vector<std::string> lines;
+  std::string errors;
+};
+
+Decoded decode(const fs::path& vcd, const std::string& wires, int address_bits) {
+  const fs::path err = vcd.string() + ".err";
+  const std::string cmd = "sigrok-cli -I vcd:downsample=838 -i " + vcd.string() +
+                          " -P microwire:cs=" + wires + "_cs:sk=" + wires + "_sk:si=" + wires +
+                          "_di:so=" + wires + "_do,eeprom93xx:addresssize=" +
+                          std::to_string(address_bits) +
+                          " -A eeprom93xx,microwire=status:warnings 2>" + err.string();
+  Decoded d;
+  if (FILE* pipe = ::popen(cmd.c_str(), "r")) {
+    std::string out;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    ::pclose(pipe);
+    d.lines = lines_of(out);
+  }
+  d.errors = read_file(err);
+  fs::remove(err);
+  return d;
+}
+
+TEST(VcdTrace, DecoderReadsBackAWordReadAndAWholeWordWrite) {
+  if (std::system("command -v sigrok-cli >/dev/null 2>&1") != 0) GTEST_SKIP() << "no sigrok-cli";
+  struct Case {
+    AdapterFamily family;
+    int address_bits;
+    uint8_t bus, device;
+    const char* wires;
+  };
+  const Case cases[] = {
+      {AdapterFamily::A, 8, 0x00, 0x03, "b00d03f0"},
+      {AdapterFamily::B, 6, 0x02, 0x1C, "b02d1cf0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wires);
+    std::vector<uint16_t> words(size_t{1} << c.address_bits);
+    for (size_t i = 0; i < words.size(); ++i) words[i] = static_cast<uint16_t>(0x1100 + i);
+    EepromRig rig(c.family, part(c.address_bits, words));
+    const fs::path path = temp_file(c.wires);
+    {
+      VcdTrace trace(rig.clock(), path.string());
+      rig.control_register().attach_trace(trace, trace.add_adapter(c.bus, c.device, 0));
+      // Some idle time first: at one sample per tick the decoder must see
+      // select low before it rises.
+      rig.clock().advance(10'000);
+      uint16_t out = 0;
+      eeprom_read_words(rig.p(), rig.reg(), rig.words(), 0x0A, &out, 1, rig.mode());
+      eeprom_write_word(rig.p(), rig.reg(), rig.words(), 3, 0xC35A, rig.mode());
+    }
+    const Decoded d = decode(path, c.wires, c.address_bits);
+    fs::remove(path);
+    EXPECT_EQ(d.lines, (std::vector<std::string>{
+                           "eeprom93xx-1: Read word",
+                           "eeprom93xx-1: Address: 0x000a",
+                           "eeprom93xx-1: Data: 0x110a",
+                           "microwire-1: Ready",  // data-out floats high as select rises
+                           "eeprom93xx-1: Write enable",
+                           "eeprom93xx-1: Erase word",
+                           "eeprom93xx-1: Address: 0x0003",
+                           "microwire-1: Busy",
+                           "microwire-1: Ready",
+                           "eeprom93xx-1: Write word",
+                           "eeprom93xx-1: Address: 0x0003",
+                           "eeprom93xx-1: Data: 0xc35a",
+                           "microwire-1: Busy",
+                           "microwire-1: Ready",
+                           "eeprom93xx-1: Write disable",
+                           "eeprom93xx-1: Read word",
+                           "eeprom93xx-1: Address: 0x0003",
+                           "eeprom93xx-1: Data: 0xc35a",
+                           "microwire-1: Ready",
+                       }));
+    EXPECT_EQ(d.errors, "");
+    EXPECT_EQ(rig.model().violations(), 0u) << rig.model().violation_summary();
+  }
+}
+
+}  // namespace
+}  // namespace vornax
