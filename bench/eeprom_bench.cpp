@@ -1,0 +1,151 @@
+// What an EEPROM word costs on the simulated PC: host time per word written
+// and per word read (the benchmark's own time per iteration), and the virtual
+// time the protocol takes against the floor set by its own waits and, for a
+// write, the part's programming time. The floor leaves out the register and
+// timer accesses themselves, so virtual_over_floor shows what they add.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string_view>
+
+#include "eeprom/microwire.h"
+#include "platform/platform.h"
+#include "platform/sim/machine_config.h"
+#include "platform/sim/sim_machine.h"
+
+namespace vornax {
+namespace {
+
+constexpr uint64_t kTickNs = 838;
+constexpr uint64_t kProgramTimeNs = 2'000'000;
+constexpr uint16_t kPciCommandIoMemoryMaster = 0x0007;
+
+// Waits of the protocol in timer ticks.
+constexpr uint64_t kBitSentTicks = 1 + 2 + 2;
+constexpr uint64_t kBitReadTicks = 1 + 1;
+constexpr uint64_t kSelectPulseTicks = 50;
+constexpr uint64_t kEndTicks = 2 + 2;
+constexpr uint64_t kReadySettleTicks = 100;
+constexpr uint64_t kReadyPollTicks = 10;
+
+class NullConsole : public Console {
+ public:
+  void write(std::string_view) override {}
+  void clear_screen() override {}
+  bool key_available() override { return false; }
+  void read_key() override {}
+};
+
+class NullCalendar : public Calendar {
+ public:
+  LocalDate today() override { return {}; }
+};
+
+// Start bit, opcode and address: READ, ERASE, EWEN and EWDS alike.
+uint64_t command_bits(int address_bits) { return 3 + static_cast<uint64_t>(address_bits); }
+
+uint64_t read_floor_ticks(int address_bits) {
+  return command_bits(address_bits) * kBitSentTicks + 16 * kBitReadTicks + kSelectPulseTicks +
+         kEndTicks;
+}
+
+// The cycle starts as select falls; the part is seen ready at the first poll
+// after its programming time, and at the earliest at the first poll.
+uint64_t ready_floor_ticks() {
+  const uint64_t program_ticks = (kProgramTimeNs + kTickNs - 1) / kTickNs;
+  const uint64_t before_polls = kSelectPulseTicks + kReadySettleTicks;
+  uint64_t polls = 1;
+  if (program_ticks > before_polls + kReadyPollTicks)
+    polls = (program_ticks - before_polls + kReadyPollTicks - 1) / kReadyPollTicks;
+  return before_polls + polls * kReadyPollTicks;
+}
+
+uint64_t write_floor_ticks(int address_bits) {
+  const uint64_t bits = command_bits(address_bits);
+  return bits * kBitSentTicks                  // EWEN
+         + kSelectPulseTicks + bits * kBitSentTicks  // ERASE
+         + ready_floor_ticks()                   //
+         + kSelectPulseTicks + (bits + 16) * kBitSentTicks  // WRITE
+         + ready_floor_ticks()                   //
+         + kSelectPulseTicks + bits * kBitSentTicks  // EWDS
+         + kEndTicks                             //
+         + read_floor_ticks(address_bits);       // read-back
+}
+
+struct Bench {
+  NullConsole console;
+  NullCalendar calendar;
+  sim::SimMachine machine;
+  uint32_t reg;
+  AccessMode mode;
+  int16_t words;
+
+  static sim::MachineConfig config(sim::AdapterFamily family, int address_bits) {
+    sim::AdapterConfig adapter;
+    adapter.family = family;
+    adapter.pci.device_id = family == sim::AdapterFamily::A ? 0x2F11 : 0x2F21;
+    adapter.pci.command = kPciCommandIoMemoryMaster;
+    adapter.eeprom.address_bits = address_bits;
+    adapter.eeprom.program_time_ns = kProgramTimeNs;
+    sim::MachineConfig c;
+    c.adapters.push_back(adapter);
+    return c;
+  }
+
+  Bench(sim::AdapterFamily family, int address_bits)
+      : machine(config(family, address_bits), console, calendar),
+        reg(machine.adapter(0).register_address),
+        mode(family == sim::AdapterFamily::A ? kFamilyAAccess : kFamilyBAccess),
+        words(static_cast<int16_t>(1 << address_bits)) {}
+};
+
+void report(benchmark::State& state, Bench& b, uint64_t virtual_ns, uint64_t words_done,
+            uint64_t floor_ticks) {
+  const double virtual_us = static_cast<double>(virtual_ns) / 1000.0 / static_cast<double>(words_done);
+  const double floor_us = static_cast<double>(floor_ticks * kTickNs) / 1000.0;
+  state.SetItemsProcessed(static_cast<int64_t>(words_done));
+  state.counters["virtual_us_per_word"] = virtual_us;
+  state.counters["floor_us_per_word"] = floor_us;
+  state.counters["virtual_over_floor"] = virtual_us / floor_us;
+  state.counters["violations"] = static_cast<double>(b.machine.violations());
+}
+
+sim::AdapterFamily family_of(const benchmark::State& state) {
+  return state.range(0) == 0 ? sim::AdapterFamily::A : sim::AdapterFamily::B;
+}
+
+void BM_EepromWriteWord(benchmark::State& state) {
+  Bench b(family_of(state), static_cast<int>(state.range(1)));
+  const uint64_t start = b.machine.clock().now_ns();
+  uint64_t n = 0;
+  for (auto _ : state) {
+    const auto address = static_cast<uint16_t>(n % static_cast<uint64_t>(b.words));
+    eeprom_write_word(b.machine.platform(), b.reg, b.words, address, static_cast<uint16_t>(n * 0x9E37),
+                      b.mode);
+    ++n;
+  }
+  report(state, b, b.machine.clock().now_ns() - start, n, write_floor_ticks(static_cast<int>(state.range(1))));
+}
+
+void BM_EepromReadWord(benchmark::State& state) {
+  Bench b(family_of(state), static_cast<int>(state.range(1)));
+  const uint64_t start = b.machine.clock().now_ns();
+  uint64_t n = 0;
+  uint16_t out = 0;
+  for (auto _ : state) {
+    eeprom_read_words(b.machine.platform(), b.reg, b.words,
+                      static_cast<uint16_t>(n % static_cast<uint64_t>(b.words)), &out, 1, b.mode);
+    benchmark::DoNotOptimize(out);
+    ++n;
+  }
+  report(state, b, b.machine.clock().now_ns() - start, n, read_floor_ticks(static_cast<int>(state.range(1))));
+}
+
+// Arguments: family (0 = A, port; 1 = B, memory), address bits.
+BENCHMARK(BM_EepromWriteWord)->ArgNames({"family", "bits"})->Args({0, 6})->Args({0, 8})->Args({1, 6});
+BENCHMARK(BM_EepromReadWord)->ArgNames({"family", "bits"})->Args({0, 6})->Args({0, 8})->Args({1, 6});
+
+}  // namespace
+}  // namespace vornax
+
+BENCHMARK_MAIN();
