@@ -4,6 +4,7 @@
 #include "pci/discovery.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "eeprom/checksum.h"
 #include "eeprom/microwire.h"
@@ -137,10 +138,13 @@ void read_adapter_pwa(Platform& p, AdapterRecord& r) {
 
 void format_adapter_row(AdapterTable& table, AdapterRecord& r) {
   ++table.row_number;
-  std::snprintf(r.row_text, sizeof r.row_text,
-                "\n %i   %X   %02X   %04X-%04X      %12s     %10s  %3i   %04X", table.row_number,
-                r.bus, r.device, r.vendor_id, r.device_id, r.mac_text, r.pwa_text, r.eeprom_words,
-                r.checksum_word);
+  // A row is at most 70 characters; format with room to spare, then keep what fits.
+  char row[160];
+  std::snprintf(row, sizeof row, "\n %i   %X   %02X   %04X-%04X      %12s     %10s  %3i   %04X",
+                table.row_number, r.bus, r.device, r.vendor_id, r.device_id, r.mac_text, r.pwa_text,
+                r.eeprom_words, r.checksum_word);
+  std::memcpy(r.row_text, row, sizeof r.row_text - 1);
+  r.row_text[sizeof r.row_text - 1] = '\0';
 }
 
 uint16_t discover_adapters(Platform& p, uint32_t override_id, AdapterTable& table) {
