@@ -139,7 +139,7 @@ void read_adapter_pwa(Platform& p, AdapterRecord& r) {
 void format_adapter_row(AdapterTable& table, AdapterRecord& r) {
   ++table.row_number;
   // A row is at most 70 characters; format with room to spare, then keep what fits.
-  char row[160];
+  char row[160] = {};
   std::snprintf(row, sizeof row, "\n %i   %X   %02X   %04X-%04X      %12s     %10s  %3i   %04X",
                 table.row_number, r.bus, r.device, r.vendor_id, r.device_id, r.mac_text, r.pwa_text,
                 r.eeprom_words, r.checksum_word);
