@@ -24,23 +24,28 @@ constexpr int kExtEwen = 0b11;
 
 constexpr int kDataBits = 16;
 constexpr uint16_t kErased = 0xFFFF;
-constexpr int kMinAddressBits = 1;
+constexpr int kMinAddressBits = 2;  // room for the two bits that tell EWEN, EWDS, ERAL and WRAL apart
 constexpr int kMaxAddressBits = 12;
 
 constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
+
+EepromOp extended_op(uint16_t address, int address_bits) {
+  switch ((address >> (address_bits - 2)) & 0b11) {
+    case kExtEwds: return EepromOp::kEwds;
+    case kExtWral: return EepromOp::kWral;
+    case kExtEral: return EepromOp::kEral;
+    case kExtEwen:
+    default: return EepromOp::kEwen;
+  }
+}
 
 EepromOp op_for(int opcode, uint16_t address, int address_bits) {
   switch (opcode) {
     case kOpWrite: return EepromOp::kWrite;
     case kOpRead: return EepromOp::kRead;
     case kOpErase: return EepromOp::kErase;
-    default: break;
-  }
-  switch ((address >> (address_bits - 2)) & 0b11) {
-    case kExtEwds: return EepromOp::kEwds;
-    case kExtWral: return EepromOp::kWral;
-    case kExtEral: return EepromOp::kEral;
-    default: return EepromOp::kEwen;
+    case kOpExtended:
+    default: return extended_op(address, address_bits);
   }
 }
 
