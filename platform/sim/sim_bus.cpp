@@ -14,8 +14,8 @@ void SimBus::map_io(uint16_t first, uint16_t last, IoDevice* device) {
   io_.push_back({first, last, device});
 }
 
-void SimBus::map_mem(uint32_t first, uint32_t last, MemDevice* device) {
-  mem_.push_back({first, last, device});
+void SimBus::map_mem(uint32_t first, uint32_t last, MemDevice* device, MemoryKind kind) {
+  mem_.push_back({first, last, device, kind});
 }
 
 void SimBus::unmap(const void* device) {
@@ -29,36 +29,46 @@ IoDevice* SimBus::io_device(uint16_t port) const {
   return nullptr;
 }
 
-MemDevice* SimBus::mem_device(uint32_t address) const {
+const SimBus::MemRange* SimBus::mem_range(uint32_t address) const {
   for (auto it = mem_.rbegin(); it != mem_.rend(); ++it)
-    if (address >= it->first && address <= it->last) return it->device;
+    if (address >= it->first && address <= it->last) return &*it;
   return nullptr;
 }
 
 uint32_t SimBus::io_read(uint16_t port, unsigned width_bytes) {
   clock_.advance(costs_.port_ns);
   ++io_accesses_;
-  IoDevice* d = io_device(port);
-  return d ? d->io_read(port, width_bytes) & all_ones(width_bytes) : all_ones(width_bytes);
+  if (IoDevice* d = io_device(port)) return d->io_read(port, width_bytes) & all_ones(width_bytes);
+  ++undecoded_io_;
+  return all_ones(width_bytes);
 }
 
 void SimBus::io_write(uint16_t port, uint32_t value, unsigned width_bytes) {
   clock_.advance(costs_.port_ns);
   ++io_accesses_;
-  if (IoDevice* d = io_device(port)) d->io_write(port, value & all_ones(width_bytes), width_bytes);
+  if (IoDevice* d = io_device(port))
+    d->io_write(port, value & all_ones(width_bytes), width_bytes);
+  else
+    ++undecoded_io_;
 }
 
 uint32_t SimBus::mem_read(uint32_t address, unsigned width_bytes) {
-  clock_.advance(costs_.memory_ns);
   ++mem_accesses_;
-  MemDevice* d = mem_device(address);
-  return d ? d->mem_read(address, width_bytes) & all_ones(width_bytes) : all_ones(width_bytes);
+  const MemRange* r = mem_range(address);
+  clock_.advance(r && r->kind == MemoryKind::kRam ? costs_.ram_ns : costs_.memory_ns);
+  if (r) return r->device->mem_read(address, width_bytes) & all_ones(width_bytes);
+  ++undecoded_mem_;
+  return all_ones(width_bytes);
 }
 
 void SimBus::mem_write(uint32_t address, uint32_t value, unsigned width_bytes) {
-  clock_.advance(costs_.memory_ns);
   ++mem_accesses_;
-  if (MemDevice* d = mem_device(address)) d->mem_write(address, value & all_ones(width_bytes), width_bytes);
+  const MemRange* r = mem_range(address);
+  clock_.advance(r && r->kind == MemoryKind::kRam ? costs_.ram_ns : costs_.memory_ns);
+  if (r)
+    r->device->mem_write(address, value & all_ones(width_bytes), width_bytes);
+  else
+    ++undecoded_mem_;
 }
 
 }  // namespace vornax::sim
