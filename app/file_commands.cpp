@@ -3,6 +3,7 @@
 #include "app/file_commands.h"
 
 #include "app/dump_file_name.h"
+#include "app/result_codes.h"
 #include "files/dump_file.h"
 #include "files/image_file.h"
 #include "files/mac_assign.h"
@@ -22,10 +23,14 @@ void assign_address(RunContext& run) {
 
 }  // namespace
 
-// The address step's result replaces the image step's, also when the image failed.
+// Image, then address. A failed image step is not hidden by a successful
+// address step: the run ends with the image's failure code, so a script never
+// takes a board whose image file could not be read for a finished one.
 void command_image_and_address(RunContext& run) {
   program_image(run);
+  const int16_t image_result = run.state.result;
   assign_address(run);
+  if (image_result != kResultOk && run.state.result == kResultOk) run.state.result = image_result;
 }
 
 void command_dump(RunContext& run) {

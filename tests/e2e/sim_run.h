@@ -1,0 +1,124 @@
+// Runs the whole utility in-process on a simulated PC, in a scratch directory,
+// keeping the screen output and the EEPROM contents for inspection.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/run_sequence.h"
+#include "sim/test_machine.h"
+
+namespace vornax::test {
+
+// A sensible image: MAC 02:5A:3C:00:00:<n>, PWA 123456-078, configuration word
+// 0x4020, the checksum word making all words sum to 0xBABA.
+inline std::vector<uint16_t> sample_image(int words, uint8_t n) {
+  std::vector<uint16_t> w(static_cast<size_t>(words), 0);
+  w[0] = 0x5A02;
+  w[1] = 0x003C;
+  w[2] = static_cast<uint16_t>(n << 8);
+  w[8] = 0x1234;
+  w[9] = 0x5678;
+  w[10] = 0x4020;
+  uint16_t sum = 0;
+  for (int i = 0; i + 1 < words; ++i) sum = static_cast<uint16_t>(sum + w[static_cast<size_t>(i)]);
+  w.back() = static_cast<uint16_t>(0xBABA - sum);
+  return w;
+}
+
+inline sim::AdapterConfig sample_adapter(uint8_t device, uint16_t device_id, int words, uint8_t n) {
+  sim::AdapterConfig a;
+  a.pci.device = device;
+  a.pci.device_id = device_id;
+  a.pci.bars = {0xFEB00000u + (uint32_t{n} << 12), 0xE001u + (uint32_t{n} << 6), 0, 0, 0, 0};
+  a.family = device_id >= 0x2F21 ? sim::AdapterFamily::B : sim::AdapterFamily::A;
+  a.eeprom.address_bits = words == 256 ? 8 : 6;
+  a.eeprom.words = sample_image(words, n);
+  return a;
+}
+
+// Two family A adapters (256 and 64 words) and one family B adapter.
+inline sim::MachineConfig sample_bench() {
+  sim::MachineConfig c;
+  c.functions = {sim::plain_function(0, 0, 0, 0x0A00, 0x060000)};
+  c.adapters = {sample_adapter(3, 0x2F11, 256, 1), sample_adapter(4, 0x2F11, 64, 2),
+                sample_adapter(5, 0x2F21, 64, 3)};
+  return c;
+}
+
+inline uint16_t word_sum(sim::EepromModel& e) {
+  uint16_t sum = 0;
+  for (uint16_t w : e.words()) sum = static_cast<uint16_t>(sum + w);
+  return sum;
+}
+
+// A scratch directory made current for the length of one test.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    char pattern[] = "/tmp/vornax-e2e-XXXXXX";
+    path_ = mkdtemp(pattern);
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(path_);
+  }
+  ~ScratchDir() {
+    std::filesystem::current_path(old_);
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_, old_;
+};
+
+inline void write_file(const std::string& name, const std::string& text) {
+  std::ofstream(name, std::ios::binary) << text;
+}
+
+inline std::string read_file(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// One simulated PC; each run() is one run of the utility on it. A new run
+// starts from a fresh machine that keeps only the EEPROM contents, as after a
+// reboot.
+struct SimRun {
+  explicit SimRun(const sim::MachineConfig& c = sample_bench())
+      : config(c), t(std::make_unique<sim::TestMachine>(c)) {}
+
+  // Runs "vornax ARGS..." and returns the exit code (low 8 bits); output() has the screen.
+  int run(std::vector<std::string> args) {
+    if (runs++ > 0) reboot();
+    args.insert(args.begin(), "vornax");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int code = run_program(t->platform(), static_cast<int>(args.size()), argv.data()) & 0xFF;
+    EXPECT_EQ(t->machine.violations(), 0u) << ::testing::PrintToString(t->machine.violation_messages());
+    return code;
+  }
+  void reboot() {
+    for (size_t i = 0; i < config.adapters.size(); ++i) config.adapters[i].eeprom.words = eeprom(i).words();
+    t = std::make_unique<sim::TestMachine>(config);
+  }
+  const std::string& output() const { return t->console.output; }
+  sim::EepromModel& eeprom(size_t i) { return *t->machine.adapter(i).eeprom; }
+
+  sim::MachineConfig config;
+  std::unique_ptr<sim::TestMachine> t;
+  int runs = 0;
+};
+
+}  // namespace vornax::test
