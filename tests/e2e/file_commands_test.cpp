@@ -1,0 +1,129 @@
+// A production run end to end on the simulated PC: image and address files,
+// the log "eelog.dat", "-mac=", the dump and its reload, and the file errors.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "e2e/sim_run.h"
+
+namespace vornax::test {
+namespace {
+
+// A 256-word image in the dump layout, with a comment: word k = 0x1000 + k.
+std::string image_text() {
+  std::string text = "; batch image, rev B\r\n";
+  char word[8];
+  for (int k = 0; k < 256; ++k) {
+    std::snprintf(word, sizeof word, "%04X ", 0x1000 + k);
+    text += word;
+    if (k % 8 == 7) text += "\r\n";
+  }
+  return text;
+}
+
+const char* kAddresses = "Addresses for batch 7\n\n02aabbccdd01 first board\n02AABBCCDD02\n";
+
+TEST(FileCommands, ImageAndAddressThenTheLogHandsOutTheNextAddress) {
+  ScratchDir dir;
+  write_file("image.txt", image_text());
+  write_file("addresses.txt", kAddresses);
+  SimRun sim;
+
+  ASSERT_EQ(sim.run({"image.txt", "addresses.txt", "-nic=1"}), 0);
+  EXPECT_NE(sim.output().find("\n\n\n 1: Eeprom image (excluding MAC Address) updated successfully."
+                              "\n 1: Eeprom MAC Address updated to 02AABBCCDD01"),
+            std::string::npos)
+      << sim.output();
+  sim::EepromModel& e = sim.eeprom(0);
+  EXPECT_EQ(e.word(0), 0xAA02);
+  EXPECT_EQ(e.word(1), 0xCCBB);
+  EXPECT_EQ(e.word(2), 0x01DD);
+  for (uint16_t k = 3; k < 255; ++k) ASSERT_EQ(e.word(k), 0x1000 + k) << k;
+  EXPECT_EQ(word_sum(e), 0xBABA);
+  EXPECT_EQ(read_file("eelog.dat"), "Add\r\n\r\n02aabbccdd01\t12/16/2026\r\n02AABBCCDD02\r\n");
+  EXPECT_EQ(read_file("addresses.txt"), kAddresses);
+
+  // The log is the next run's address file, also when it is "eelog.dat" itself.
+  ASSERT_EQ(sim.run({"-a", "eelog.dat", "-nic=1"}), 0);
+  EXPECT_EQ(read_file("eelog.dat"), "Add\r\n\r\n02aabbccdd01\t12/16/2026\r\n02AABBCCDD02\t12/16/2026\r\n");
+  EXPECT_EQ(word_sum(sim.eeprom(0)), 0xBABA);
+
+  // The listing of the next run shows the new address and checksum.
+  ASSERT_EQ(sim.run({}), 0);
+  char row[96];
+  std::snprintf(row, sizeof row, "\n 1   0   03   5A3C-2F11      02AABBCCDD02     100810-009  256   %04X",
+                sim.eeprom(0).word(255));
+  EXPECT_NE(sim.output().find(row), std::string::npos) << sim.output();
+}
+
+TEST(FileCommands, MacOptionAloneAndAfterAnImage) {
+  ScratchDir dir;
+  write_file("IMAGE.TXT", image_text());
+  SimRun sim;
+  ASSERT_EQ(sim.run({"-nic=2", "-mac=02000000BEEF"}), 0);
+  EXPECT_NE(sim.output().find("Mac address = 02000000BEEF\n"), std::string::npos);
+  EXPECT_NE(sim.output().find("\n 2: Eeprom MAC Address updated to 02000000BEEF"), std::string::npos);
+  ASSERT_EQ(sim.run({"image.txt", "-mac=02000000beef", "-nic=2"}), 0);
+  EXPECT_EQ(sim.eeprom(1).word(2), 0xEFBE);
+  EXPECT_EQ(sim.eeprom(1).word(3), 0x1003);
+  EXPECT_EQ(word_sum(sim.eeprom(1)), 0xBABA);
+  EXPECT_FALSE(std::filesystem::exists("eelog.dat"));
+}
+
+TEST(FileCommands, DumpNeverOverwritesAndReloadsAsAnImage) {
+  ScratchDir dir;
+  SimRun sim;
+  ASSERT_EQ(sim.run({"-nic=1", "-dump"}), 0);
+  EXPECT_NE(sim.output().find("\n 1  Writing EEPROM image to file...Done.\n"), std::string::npos);
+  const std::string dump = read_file("3C000001.EEP");
+  ASSERT_EQ(dump.size(), 32u * 42u);
+  EXPECT_EQ(dump.substr(0, 42), "5A02 003C 0100 0000 0000 0000 0000 0000 \r\n");
+
+  EXPECT_EQ(sim.run({"-nic=1", "-dump"}), 8);
+  EXPECT_NE(sim.output().find("\n 1  ERROR: File <3C000001.EEP> already exists.Done.\n"), std::string::npos);
+  EXPECT_EQ(read_file("3C000001.EEP"), dump);
+
+  // Adapter 1's dump loaded into adapter 2 (64 words): words 3 to 62 as in
+  // adapter 1, its own MAC kept, a right checksum.
+  ASSERT_EQ(sim.run({"-d", "3C000001.EEP", "-nic=2"}), 0);
+  for (uint16_t k = 3; k < 63; ++k) ASSERT_EQ(sim.eeprom(1).word(k), sim.eeprom(0).word(k)) << k;
+  EXPECT_EQ(sim.eeprom(1).word(2), 0x0200);
+  EXPECT_EQ(word_sum(sim.eeprom(1)), 0xBABA);
+}
+
+// Every file error: its message, exit code 8, and no EEPROM word changed.
+TEST(FileCommands, FileErrorsLeaveTheEepromUntouched) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"MissingImage", {"-d", "nothing.txt", "-nic=1"}, "\n\nFile cannot be opened for reading\n"},
+      {"MissingAddressFile", {"-a", "nothing.txt", "-nic=1"}, "\n\nFile cannot be opened for reading\n"},
+      {"ImageWithoutAddress", {"-nic=1", "image.txt"}, "ERROR: No Map file supplied. \n"},
+      {"ShortMac", {"-nic=1", "-mac=02AABB"}, "Mac address = 02AABB\nERROR: Incorrect length on MAC address. \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    SimRun sim;
+    const std::vector<uint16_t> before = sim.eeprom(0).words();
+    EXPECT_EQ(sim.run(c.args), 8);
+    EXPECT_TRUE(sim.output().size() >= c.message.size() &&
+                sim.output().compare(sim.output().size() - c.message.size(), c.message.size(), c.message) == 0)
+        << sim.output();
+    EXPECT_EQ(sim.eeprom(0).words(), before);
+  }
+}
+
+// An unreadable image file is not hidden by the address step that follows it.
+TEST(FileCommands, MissingImageInTheImageAndAddressFormEndsWithEight) {
+  ScratchDir dir;
+  write_file("addresses.txt", kAddresses);
+  SimRun sim;
+  EXPECT_EQ(sim.run({"nothing.txt", "addresses.txt", "-nic=1"}), 8);
+}
+
+}  // namespace
+}  // namespace vornax::test
