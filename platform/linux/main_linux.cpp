@@ -1,7 +1,5 @@
 // The vornax executable: the utility on a real x86 PC under Linux, with the
 // ports, physical memory and timer that the kernel grants this process.
-#include <cstdio>
-
 #include "app/run_sequence.h"
 #include "platform/host_calendar.h"
 #include "platform/host_console.h"
@@ -19,6 +17,11 @@ int main(int argc, char** argv) {
   vornax::HostCalendar calendar;
   try {
     vornax::check_hardware_access_possible(sys);
+  } catch (const vornax::HardwareAccessRefused& refusal) {
+    console.write(refusal.message());
+    return refusal.code();
+  }
+  try {
     vornax::X86PortInstructions cpu;
     vornax::LinuxPorts ports(sys, cpu);
     vornax::DevMemMemory memory(sys);
@@ -29,7 +32,6 @@ int main(int argc, char** argv) {
     // Progress lines often end without a line feed; start the refusal on a line of its own.
     console.write("\n");
     console.write(refusal.message());
-    std::fflush(stdout);
     return refusal.code();
   }
 }
