@@ -196,7 +196,7 @@ void EepromModel::on_clock_rise() {
       // ends a ready status shown on data-out.
       if (di_) {
         current_ = EepromCommand{};
-        current_.bits = "1";
+        current_.bits.assign(1, '1');  // (not = "1": GCC 12 -O2 false -Wrestrict)
         opcode_ = 0;
         bits_left_ = kOpcodeBits;
         state_ = EepromState::kOpcode;

@@ -40,7 +40,7 @@ struct AdapterConfig {
 };
 
 struct MachineConfig {
-  std::vector<Bios32HeaderConfig> bios32_headers = {Bios32HeaderConfig{}};
+  std::vector<Bios32HeaderConfig> bios32_headers = std::vector<Bios32HeaderConfig>(1);
   PciMechanism mechanism = PciMechanism::kOne;
   bool kbc_stuck = false;              // the keyboard controller never empties its input buffer
   bool a20_enabled_at_start = false;   // the BIOS left A20 open
