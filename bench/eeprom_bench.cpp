@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "bench/protocol_floor.h"
 #include "eeprom/microwire.h"
 #include "platform/platform.h"
 #include "platform/sim/machine_config.h"
@@ -16,61 +17,14 @@
 namespace vornax {
 namespace {
 
-constexpr uint64_t kTickNs = 838;
-constexpr uint64_t kProgramTimeNs = 2'000'000;
+using bench::kProgramTimeNs;
+using bench::kTickNs;
+using bench::read_floor_ticks;
+using bench::write_floor_ticks;
+using NullConsole = bench::NullConsole;
+using NullCalendar = bench::NullCalendar;
+
 constexpr uint16_t kPciCommandIoMemoryMaster = 0x0007;
-
-// Waits of the protocol in timer ticks.
-constexpr uint64_t kBitSentTicks = 1 + 2 + 2;
-constexpr uint64_t kBitReadTicks = 1 + 1;
-constexpr uint64_t kSelectPulseTicks = 50;
-constexpr uint64_t kEndTicks = 2 + 2;
-constexpr uint64_t kReadySettleTicks = 100;
-constexpr uint64_t kReadyPollTicks = 10;
-
-class NullConsole : public Console {
- public:
-  void write(std::string_view) override {}
-  void clear_screen() override {}
-  bool key_available() override { return false; }
-  void read_key() override {}
-};
-
-class NullCalendar : public Calendar {
- public:
-  LocalDate today() override { return {}; }
-};
-
-// Start bit, opcode and address: READ, ERASE, EWEN and EWDS alike.
-uint64_t command_bits(int address_bits) { return 3 + static_cast<uint64_t>(address_bits); }
-
-uint64_t read_floor_ticks(int address_bits) {
-  return command_bits(address_bits) * kBitSentTicks + 16 * kBitReadTicks + kSelectPulseTicks +
-         kEndTicks;
-}
-
-// The cycle starts as select falls; the part is seen ready at the first poll
-// after its programming time, and at the earliest at the first poll.
-uint64_t ready_floor_ticks() {
-  const uint64_t program_ticks = (kProgramTimeNs + kTickNs - 1) / kTickNs;
-  const uint64_t before_polls = kSelectPulseTicks + kReadySettleTicks;
-  uint64_t polls = 1;
-  if (program_ticks > before_polls + kReadyPollTicks)
-    polls = (program_ticks - before_polls + kReadyPollTicks - 1) / kReadyPollTicks;
-  return before_polls + polls * kReadyPollTicks;
-}
-
-uint64_t write_floor_ticks(int address_bits) {
-  const uint64_t bits = command_bits(address_bits);
-  return bits * kBitSentTicks                  // EWEN
-         + kSelectPulseTicks + bits * kBitSentTicks  // ERASE
-         + ready_floor_ticks()                   //
-         + kSelectPulseTicks + (bits + 16) * kBitSentTicks  // WRITE
-         + ready_floor_ticks()                   //
-         + kSelectPulseTicks + bits * kBitSentTicks  // EWDS
-         + kEndTicks                             //
-         + read_floor_ticks(address_bits);       // read-back
-}
 
 struct Bench {
   NullConsole console;

@@ -1,0 +1,181 @@
+// Whole runs of the utility on the simulated PC: the discovery of eight
+// adapters, a 256-word image with its MAC address programmed, and a dump.
+// For each: host time (the benchmark's own), virtual time, virtual time over
+// the host time, virtual time over the floor that the protocol's own waits and
+// the part's programming time set, and the process's peak memory.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/run_sequence.h"
+#include "bench/protocol_floor.h"
+#include "pci/discovery.h"
+#include "platform/sim/sim_machine.h"
+
+namespace vornax {
+namespace {
+
+using namespace vornax::bench;
+
+sim::AdapterConfig adapter(uint8_t device, bool family_b, int address_bits) {
+  sim::AdapterConfig a;
+  a.pci.device = device;
+  a.pci.device_id = family_b ? 0x2F21 : 0x2F11;
+  a.pci.bars = {0xFEB00000u + (uint32_t{device} << 12), 0xE001u + (uint32_t{device} << 6), 0, 0, 0, 0};
+  a.family = family_b ? sim::AdapterFamily::B : sim::AdapterFamily::A;
+  a.eeprom.address_bits = address_bits;
+  a.eeprom.words.assign(static_cast<size_t>(1) << address_bits, 0);
+  a.eeprom.words[0] = 0x5A02;
+  a.eeprom.words[2] = device;
+  return a;
+}
+
+sim::MachineConfig machine(const std::vector<sim::AdapterConfig>& adapters) {
+  sim::MachineConfig c;
+  sim::PciFunctionConfig host;
+  host.vendor_id = 0x5A3C;
+  host.device_id = 0x0A00;
+  host.class_code = 0x060000;
+  c.functions = {host};
+  c.adapters = adapters;
+  return c;
+}
+
+// Eight adapters: four family A with 256 words, two with 64, two family B.
+std::vector<sim::AdapterConfig> eight_adapters() {
+  std::vector<sim::AdapterConfig> a;
+  for (uint8_t d = 1; d <= 8; ++d) a.push_back(adapter(d, d > 6, d <= 4 ? 8 : 6));
+  return a;
+}
+
+// Discovery's EEPROM work for one adapter: size detection (family A), the
+// checksum word, three MAC words, two PWA words, and the settle wait.
+uint64_t discovery_floor_ns(const sim::AdapterConfig& a, uint64_t spin_ns) {
+  uint64_t ticks = 6 * read_floor_ticks(a.eeprom.address_bits) + kInitSettleTicks;
+  uint64_t ns = 0;
+  if (a.family == sim::AdapterFamily::A) {
+    ticks += detect_size_floor_ticks(a.eeprom.address_bits);
+    ns += kDetectSizeSpins * spin_ns;
+  }
+  return ns + ticks * kTickNs;
+}
+
+uint64_t peak_memory_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<uint64_t>(usage.ru_maxrss);
+}
+
+void report(benchmark::State& state, uint64_t virtual_ns, double host_ns, uint64_t floor_ns, uint64_t runs) {
+  state.counters["virtual_ms"] = static_cast<double>(virtual_ns) / 1e6 / static_cast<double>(runs);
+  state.counters["floor_ms"] = static_cast<double>(floor_ns) / 1e6;
+  state.counters["virtual_over_host"] = static_cast<double>(virtual_ns) / host_ns;
+  state.counters["virtual_over_floor"] =
+      static_cast<double>(virtual_ns) / static_cast<double>(runs) / static_cast<double>(floor_ns);
+  state.counters["peak_memory_kib"] = static_cast<double>(peak_memory_kib());
+}
+
+// Times one piece of work per iteration on a fresh machine; the machine's
+// construction is outside the timing.
+template <typename Work>
+void run_bench(benchmark::State& state, const sim::MachineConfig& config, uint64_t floor_ns, Work work) {
+  NullConsole console;
+  NullCalendar calendar;
+  uint64_t virtual_ns = 0;
+  double host_ns = 0;
+  uint64_t runs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto m = std::make_unique<sim::SimMachine>(config, console, calendar);
+    const uint64_t start = m->clock().now_ns();
+    state.ResumeTiming();
+    const auto host_start = std::chrono::steady_clock::now();
+    work(*m);
+    host_ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - host_start).count();
+    virtual_ns += m->clock().now_ns() - start;
+    ++runs;
+    if (m->violations() != 0) state.SkipWithError("protocol violations on the simulated PC");
+  }
+  report(state, virtual_ns, host_ns, floor_ns, runs);
+}
+
+int run(sim::SimMachine& m, std::vector<std::string> args) {
+  args.insert(args.begin(), "vornax");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return run_program(m.platform(), static_cast<int>(args.size()), argv.data());
+}
+
+// A scratch directory made current for one benchmark.
+struct Scratch {
+  Scratch() {
+    char pattern[] = "/tmp/vornax-bench-XXXXXX";
+    path = mkdtemp(pattern);
+    old = std::filesystem::current_path();
+    std::filesystem::current_path(path);
+  }
+  ~Scratch() {
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(path);
+  }
+  std::filesystem::path path, old;
+};
+
+void BM_DiscoverEightAdapters(benchmark::State& state) {
+  const sim::MachineConfig config = machine(eight_adapters());
+  uint64_t floor_ns = 0;
+  for (const sim::AdapterConfig& a : config.adapters) floor_ns += discovery_floor_ns(a, config.costs.spin_ns);
+  run_bench(state, config, floor_ns, [](sim::SimMachine& m) {
+    AdapterTable table;
+    if (discover_adapters(m.platform(), 0, table) != 8) std::abort();
+  });
+}
+
+// "IMAGE.TXT ADDRESSES.TXT -nic=1" on one family A adapter with 256 words:
+// discovery, words 3 to 255, the checksum, words 0 to 2, the checksum, the MAC read back.
+void BM_ProgramImageAndMac256(benchmark::State& state) {
+  Scratch scratch;
+  {
+    std::ofstream image("IMAGE.TXT");
+    for (int k = 0; k < 256; ++k) image << std::hex << (0x1000 + k) << (k % 8 == 7 ? "\r\n" : " ");
+  }
+  const sim::MachineConfig config = machine({adapter(3, false, 8)});
+  const uint64_t writes = 253 + 1 + 3 + 1;
+  const uint64_t ticks = writes * write_floor_ticks(8) + 2 * read_floor_ticks(8, 256) + 3 * read_floor_ticks(8);
+  const uint64_t floor_ns = ticks * kTickNs + discovery_floor_ns(config.adapters[0], config.costs.spin_ns);
+  run_bench(state, config, floor_ns, [](sim::SimMachine& m) {
+    std::ofstream("ADDRESSES.TXT") << "02AABBCCDD01\r\n";
+    if (run(m, {"IMAGE.TXT", "ADDRESSES.TXT", "-nic=1"}) != 0) std::abort();
+  });
+}
+
+// "-nic=1 -dump" on one family A adapter with 256 words: discovery and one read of all words.
+void BM_Dump256(benchmark::State& state) {
+  Scratch scratch;
+  const sim::MachineConfig config = machine({adapter(3, false, 8)});
+  const uint64_t floor_ns =
+      read_floor_ticks(8, 256) * kTickNs + discovery_floor_ns(config.adapters[0], config.costs.spin_ns);
+  run_bench(state, config, floor_ns, [](sim::SimMachine& m) {
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+      if (entry.path().extension() == ".EEP") std::filesystem::remove(entry.path());
+    if (run(m, {"-nic=1", "-dump"}) != 0) std::abort();
+  });
+}
+
+BENCHMARK(BM_DiscoverEightAdapters)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramImageAndMac256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dump256)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vornax
+
+BENCHMARK_MAIN();
