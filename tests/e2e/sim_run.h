@@ -14,25 +14,10 @@
 #include <vector>
 
 #include "app/run_sequence.h"
+#include "sim/sample_image.h"
 #include "sim/test_machine.h"
 
 namespace vornax::test {
-
-// A sensible image: MAC 02:5A:3C:00:00:<n>, PWA 123456-078, configuration word
-// 0x4020, the checksum word making all words sum to 0xBABA.
-inline std::vector<uint16_t> sample_image(int words, uint8_t n) {
-  std::vector<uint16_t> w(static_cast<size_t>(words), 0);
-  w[0] = 0x5A02;
-  w[1] = 0x003C;
-  w[2] = static_cast<uint16_t>(n << 8);
-  w[8] = 0x1234;
-  w[9] = 0x5678;
-  w[10] = 0x4020;
-  uint16_t sum = 0;
-  for (int i = 0; i + 1 < words; ++i) sum = static_cast<uint16_t>(sum + w[static_cast<size_t>(i)]);
-  w.back() = static_cast<uint16_t>(0xBABA - sum);
-  return w;
-}
 
 inline sim::AdapterConfig sample_adapter(uint8_t device, uint16_t device_id, int words, uint8_t n) {
   sim::AdapterConfig a;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pci/discovery.h"
+#include "sim/sample_image.h"
 #include "sim/test_machine.h"
 
 namespace vornax {
@@ -18,21 +19,7 @@ using sim::AdapterFamily;
 using sim::MachineConfig;
 using sim::PciFunctionConfig;
 
-// A sensible 64- or 256-word image: MAC 02:5A:3C:00:00:<n>, PWA 123456-078,
-// configuration word, checksum word so that all words sum to 0xBABA.
-std::vector<uint16_t> image(int words, uint8_t n) {
-  std::vector<uint16_t> w(static_cast<size_t>(words), 0);
-  w[0] = 0x5A02;
-  w[1] = 0x003C;
-  w[2] = static_cast<uint16_t>(n << 8);
-  w[8] = 0x1234;
-  w[9] = 0x5678;
-  w[10] = 0x4020;
-  uint16_t sum = 0;
-  for (int i = 0; i + 1 < words; ++i) sum = static_cast<uint16_t>(sum + w[static_cast<size_t>(i)]);
-  w.back() = static_cast<uint16_t>(0xBABA - sum);
-  return w;
-}
+using test::sample_image;
 
 AdapterConfig adapter(uint8_t bus, uint8_t device, uint8_t function, uint16_t device_id, int words,
                       uint8_t n) {
@@ -44,7 +31,7 @@ AdapterConfig adapter(uint8_t bus, uint8_t device, uint8_t function, uint16_t de
   a.pci.bars = {0xFEB00000u + (uint32_t{n} << 12), 0xE001u + (uint32_t{n} << 6), 0, 0, 0, 0};
   a.family = (device_id >= 0x2F21) ? AdapterFamily::B : AdapterFamily::A;
   a.eeprom.address_bits = words == 256 ? 8 : 6;
-  a.eeprom.words = image(words, n);
+  a.eeprom.words = sample_image(words, n);
   return a;
 }
 
@@ -80,7 +67,7 @@ TEST(Discovery, FillsRecordsAndRowsForBothFamilies) {
   char expected[128];
   std::snprintf(expected, sizeof expected,
                 "\n 1   0   03   5A3C-2F11      025A3C000001     123456-078  256   %04X",
-                image(256, 1).back());
+                sample_image(256, 1).back());
   EXPECT_STREQ(a.row_text, expected);
 
   const AdapterRecord& b = f.table.slots[1];
@@ -90,7 +77,7 @@ TEST(Discovery, FillsRecordsAndRowsForBothFamilies) {
   EXPECT_EQ(b.eeprom_words, 64);
   std::snprintf(expected, sizeof expected,
                 "\n 2   0   11   5A3C-2F21      025A3C000002     123456-078   64   %04X",
-                image(64, 2).back());
+                sample_image(64, 2).back());
   EXPECT_STREQ(b.row_text, expected);
   EXPECT_EQ(f.table.row_number, 2);
   EXPECT_EQ(f.table.current, 1);
