@@ -1,0 +1,146 @@
+// Fuzzes whole runs of the utility: every command line (read as fuzz_args.h
+// says) drives the run sequence, discovery and every operation it asks for on
+// a small simulated PC with one family A adapter of 64 words, in a scratch
+// directory that holds the input files.
+//
+// After the first NUL, the input carries the files: the image file
+// "image.txt" up to the next NUL, then the address file "addr.txt". Without a
+// NUL both hold a sensible default.
+//
+// Checked on every input: the run ends with an exit code the utility gives;
+// the simulated devices saw no protocol violation; and unless "-NOCHKSUM" is
+// on the command line the EEPROM's words still sum to the checksum target.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/result_codes.h"
+#include "app/run_sequence.h"
+#include "eeprom/checksum.h"
+#include "fuzz/fuzz_args.h"
+#include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_platform.h"
+#include "fuzz/scratch_dir.h"
+#include "platform/sim/sim_machine.h"
+
+namespace vornax::fuzz {
+namespace {
+
+constexpr const char* kImageFile = "image.txt";
+constexpr const char* kAddressFile = "addr.txt";
+
+constexpr std::string_view kDefaultImage =
+    "; default image\r\n"
+    "0000 0000 0000 0000 0000 0000 0000 0000\r\n"
+    "1234 5678 4020\r\n";
+constexpr std::string_view kDefaultAddresses =
+    "025A3C000001\t1/2/2030\r\n"
+    "025A3C000002\r\n"
+    "025A3C000003\r\n";
+
+constexpr uint32_t kBiosAreaStart = 0xE0000;
+constexpr int kEepromWords = 64;
+constexpr int kEepromAddressBits = 6;
+// Programming cycles far shorter than a real part's: each write is ready at
+// the first poll, so a run that programs the whole image stays quick.
+constexpr uint64_t kFastProgramTimeNs = 20'000;
+
+// MAC 02:5A:3C:00:00:01, PWA 123456-078, configuration word 0x4020, and the
+// last word making the sum the checksum target.
+std::vector<uint16_t> starting_words() {
+  std::vector<uint16_t> w(kEepromWords, 0);
+  w[0] = 0x5A02;
+  w[1] = 0x003C;
+  w[2] = 0x0100;
+  w[kPwaWord] = 0x1234;
+  w[kPwaWord + 1] = 0x5678;
+  w[kConfigWord] = 0x4020;
+  uint16_t sum = 0;
+  for (int i = 0; i + 1 < kEepromWords; ++i) sum = static_cast<uint16_t>(sum + w[static_cast<size_t>(i)]);
+  w.back() = static_cast<uint16_t>(kChecksumTarget - sum);
+  return w;
+}
+
+sim::MachineConfig small_pc() {
+  sim::AdapterConfig adapter;
+  adapter.family = sim::AdapterFamily::A;
+  adapter.eeprom.address_bits = kEepromAddressBits;
+  adapter.eeprom.words = starting_words();
+  adapter.eeprom.program_time_ns = kFastProgramTimeNs;
+  sim::MachineConfig config;
+  // The BIOS32 header where the search begins: the byte-by-byte search of the
+  // whole BIOS area would dominate every run.
+  config.bios32_headers = {sim::Bios32HeaderConfig{.address = kBiosAreaStart}};
+  config.adapters = {adapter};
+  return config;
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view upper) {
+  if (a.size() != upper.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const char c = (a[i] >= 'a' && a[i] <= 'z') ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
+
+void check_exit_code(int code) {
+  FUZZ_CHECK(code == kResultOk || code == kResultBadParameter || code == kResultWriteFailed ||
+             code == kResultFileError);
+}
+
+ScratchDir& scratch() {
+  static ScratchDir dir;
+  return dir;
+}
+
+}  // namespace
+}  // namespace vornax::fuzz
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  vornax::fuzz::keep_artifacts_in_start_dir(argc, argv);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace vornax;
+  using namespace vornax::fuzz;
+  auto cl = read_command_line(data, size);
+  if (!cl) return -1;
+  // A name reaching out of the scratch directory could read anything on the
+  // host (a device that never ends, say); the utility itself is not confined.
+  for (const std::string& a : cl->original) {
+    if (a.find("..") != std::string::npos) return -1;
+  }
+
+  std::string_view image = kDefaultImage;
+  std::string_view addresses = kDefaultAddresses;
+  if (cl->has_rest) {
+    const size_t nul = cl->rest.find('\0');
+    image = cl->rest.substr(0, nul);
+    addresses = nul == std::string_view::npos ? std::string_view() : cl->rest.substr(nul + 1);
+  }
+  bool no_checksum = false;
+  for (const std::string& a : cl->original) no_checksum |= equals_ignoring_case(a, "-NOCHKSUM");
+
+  scratch().enter();
+  ScratchDir::write_file(kImageFile, image);
+  ScratchDir::write_file(kAddressFile, addresses);
+
+  FuzzConsole console;
+  FuzzCalendar calendar;
+  sim::SimMachine machine(small_pc(), console, calendar);
+  const int code = run_program(machine.platform(), cl->argc(), cl->argv.data());
+  check_exit_code(code);
+  FUZZ_CHECK(machine.violations() == 0);
+  if (!no_checksum) {
+    sim::EepromModel& eeprom = *machine.adapter(0).eeprom;
+    uint16_t sum = 0;
+    for (int i = 0; i < eeprom.word_count(); ++i) sum = static_cast<uint16_t>(sum + eeprom.word(i));
+    FUZZ_CHECK(sum == kChecksumTarget);
+  }
+  scratch().leave();
+  return 0;
+}
