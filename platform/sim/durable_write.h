@@ -1,0 +1,25 @@
+// Replacing a file so that it is never torn: the new text goes to a temporary
+// file in the same directory, is flushed to the disk, and is renamed over the
+// old file; the directory is flushed too. A reader (or a run killed at any
+// point) sees either the old text or the new, never a mix.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace vornax::sim {
+
+// A file that could not be saved; what() says which and why.
+class SaveError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The temporary file used for `path` ("<path>.tmp"). Only the holder of the
+// machine file's lock writes it.
+std::string temporary_name(const std::string& path);
+
+// Throws SaveError.
+void write_file_durably(const std::string& path, const std::string& text);
+
+}  // namespace vornax::sim

@@ -1,0 +1,32 @@
+// The machine file: a simulated PC described as JSON ("format":
+// "vornax-machine", "version": 1), read with every field checked and written
+// back in one canonical, readable layout (hex strings for IDs and words, EEPROM
+// words eight to a line). docs/machine-file.md describes every field.
+#pragma once
+
+#include <string>
+
+#include "platform/sim/machine_config.h"
+#include "platform/sim/machine_file_fields.h"
+
+namespace vornax::sim {
+
+inline constexpr const char* kMachineFileFormat = "vornax-machine";
+inline constexpr int kMachineFileVersion = 1;
+
+// The two EEPROM sizes a machine file may give, and what family B reads.
+inline constexpr int kSmallEepromWords = 64;   // 6 address bits
+inline constexpr int kLargeEepromWords = 256;  // 8 address bits
+
+// Throws MachineFileError naming the field and the problem.
+MachineConfig machine_from_json_text(const std::string& text);
+
+// The canonical text of a machine; machine_from_json_text reads it back to the
+// same configuration.
+std::string machine_to_json_text(const MachineConfig& config);
+
+// Reads and checks a machine file. Throws MachineFileError; a file that cannot
+// be read gives an error with an empty path.
+MachineConfig load_machine_file(const std::string& file_name);
+
+}  // namespace vornax::sim

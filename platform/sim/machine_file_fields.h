@@ -1,0 +1,69 @@
+// Reading a machine file's JSON field by field. Every value knows its path
+// (e.g. adapters[2].eeprom.words[5]) so a wrong file is reported at the field
+// that is wrong; an object refuses keys nobody asked for, so typos never pass.
+// Numbers are JSON numbers or hex strings such as "0x5A3C".
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace vornax::sim {
+
+using Json = nlohmann::ordered_json;
+
+// A machine file that cannot describe a machine: where, and what is wrong.
+class MachineFileError : public std::runtime_error {
+ public:
+  MachineFileError(const std::string& path, const std::string& problem)
+      : std::runtime_error(path.empty() ? problem : path + ": " + problem), path_(path), problem_(problem) {}
+  const std::string& path() const { return path_; }
+  const std::string& problem() const { return problem_; }
+
+ private:
+  std::string path_;
+  std::string problem_;
+};
+
+// The path of a member and of an array element.
+std::string member_path(const std::string& parent, const std::string& key);
+std::string element_path(const std::string& parent, size_t index);
+
+// One JSON object: members are taken by name; finish() refuses the rest.
+class ObjectFields {
+ public:
+  ObjectFields(const Json& value, std::string path);
+
+  const std::string& path() const { return path_; }
+  bool has(const char* key) const;
+  // Throws "missing" when absent.
+  const Json& required(const char* key);
+  // nullptr when absent.
+  const Json* optional(const char* key);
+  // Throws for the first key (in file order) that was never taken.
+  void finish() const;
+
+  // Typed members.
+  uint64_t required_number(const char* key, uint64_t max);
+  uint64_t optional_number(const char* key, uint64_t max, uint64_t fallback);
+  bool optional_bool(const char* key, bool fallback);
+  std::string required_string(const char* key);
+
+ private:
+  const Json& object_;
+  std::string path_;
+  std::set<std::string> taken_;
+};
+
+// A whole non-negative number up to `max`, given as a JSON number or as a hex
+// string "0x..." (1 to 8 hex digits).
+uint64_t number_value(const Json& value, const std::string& path, uint64_t max);
+bool bool_value(const Json& value, const std::string& path);
+std::string string_value(const Json& value, const std::string& path);
+// Throws unless the value is an array.
+const Json& array_value(const Json& value, const std::string& path);
+
+}  // namespace vornax::sim

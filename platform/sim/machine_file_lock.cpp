@@ -1,0 +1,45 @@
+// The machine file's lock: flock on a companion file, waited for when taken.
+#include "platform/sim/machine_file_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/sim/durable_write.h"
+
+namespace vornax::sim {
+namespace {
+
+int lock_with_retry(int fd, int operation) {
+  int result = 0;
+  do {
+    result = ::flock(fd, operation);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
+}  // namespace
+
+MachineFileLock::MachineFileLock(const std::string& machine_file, std::FILE* notes) {
+  const std::string name = lock_name(machine_file);
+  fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ < 0) throw SaveError("cannot open the lock file " + name + ": " + std::strerror(errno));
+  if (lock_with_retry(fd_, LOCK_EX | LOCK_NB) == 0) return;
+  if (errno == EWOULDBLOCK) {
+    std::fprintf(notes, "vornax-sim: %s is in use by another run; waiting for it to finish\n", machine_file.c_str());
+    std::fflush(notes);
+    if (lock_with_retry(fd_, LOCK_EX) == 0) return;
+  }
+  const int error = errno;
+  ::close(fd_);
+  throw SaveError("cannot lock " + name + ": " + std::strerror(error));
+}
+
+MachineFileLock::~MachineFileLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
+}
+
+}  // namespace vornax::sim

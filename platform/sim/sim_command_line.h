@@ -1,0 +1,53 @@
+// The command line of vornax-sim:
+//   vornax-sim [SIMULATOR OPTIONS] [--] [UTILITY ARGUMENTS]
+// Simulator options are long options ("--name" or "--name=value") at the
+// front. The first argument that does not start with "--", or a lone "--",
+// begins the utility's command line, which is passed on untouched (the
+// utility's own options start with a single "-" or "/").
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace vornax::sim {
+
+inline constexpr const char* kDefaultMachineFile = "vornax-machine.json";
+
+// Exit codes of vornax-sim besides the utility's own 0-10.
+inline constexpr int kExitUsage = 2;          // bad simulator option or machine file
+inline constexpr int kExitSimulationFault = 70;
+inline constexpr int kExitCannotSave = 74;    // the machine file or its lock cannot be written
+
+struct SimOptions {
+  std::string machine_file = kDefaultMachineFile;
+  std::string trace_file;  // empty: no trace
+  bool reset_machine = false;
+  bool show_machine = false;
+  bool help = false;
+  bool version = false;
+  bool date_given = false;
+  LocalDate date;
+  uint64_t kill_after_cycles = 0;  // hidden test option: 0 = never
+  std::vector<std::string> utility_args;
+};
+
+// A simulator option the command line cannot take; what() is the message.
+class SimUsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Throws SimUsageError.
+SimOptions parse_sim_command_line(int argc, const char* const* argv);
+
+// YYYY-MM-DD, a real day between 1980-01-01 and 2107-12-31 (the PC clock's range).
+bool parse_date(const std::string& text, LocalDate& date);
+
+std::string sim_help_text();
+std::string sim_version_text();
+
+}  // namespace vornax::sim
