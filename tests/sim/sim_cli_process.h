@@ -1,0 +1,119 @@
+// Running the vornax-sim executable as a child process in a scratch
+// directory: its exit status, its standard output and its standard error.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef VORNAX_SIM_PATH
+#error "VORNAX_SIM_PATH must name the vornax-sim executable"
+#endif
+
+namespace vornax::sim::cli {
+
+inline std::string slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void spill(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A fresh directory, removed with everything in it at the end of the test.
+class Scratch {
+ public:
+  Scratch() {
+    char pattern[] = "/tmp/vornax-sim-cli-XXXXXX";
+    path_ = ::mkdtemp(pattern);
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// One vornax-sim process started in `dir` with stdin from /dev/null; its
+// output goes to files in `dir` named after `tag`.
+class SimProcess {
+ public:
+  SimProcess(const Scratch& dir, std::vector<std::string> args, const std::string& tag = "sim")
+      : out_(dir / (tag + ".out")), err_(dir / (tag + ".err")) {
+    args.insert(args.begin(), VORNAX_SIM_PATH);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+      const int in = ::open("/dev/null", O_RDONLY);
+      const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || out < 0 || err < 0) ::_exit(126);
+      ::dup2(in, STDIN_FILENO);
+      ::dup2(out, STDOUT_FILENO);
+      ::dup2(err, STDERR_FILENO);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+  }
+  SimProcess(const SimProcess&) = delete;
+  SimProcess& operator=(const SimProcess&) = delete;
+  ~SimProcess() { wait(); }
+
+  // Waits for the end; returns the raw wait status.
+  int wait() {
+    if (pid_ > 0) {
+      while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+      }
+      pid_ = -1;
+    }
+    return status_;
+  }
+  bool running() {
+    if (pid_ <= 0) return false;
+    if (::waitpid(pid_, &status_, WNOHANG) == pid_) pid_ = -1;
+    return pid_ > 0;
+  }
+  // The exit code, or -signal when a signal ended it.
+  int code() {
+    const int s = wait();
+    return WIFEXITED(s) ? WEXITSTATUS(s) : -WTERMSIG(s);
+  }
+  std::string out() { return slurp(out_); }
+  std::string err() { return slurp(err_); }
+
+ private:
+  std::filesystem::path out_, err_;
+  pid_t pid_ = -1;
+  int status_ = 0;
+};
+
+// Runs to the end; returns the exit code (or -signal).
+struct SimResult {
+  int code;
+  std::string out, err;
+};
+inline SimResult run_sim(const Scratch& dir, std::vector<std::string> args) {
+  SimProcess p(dir, std::move(args));
+  const int code = p.code();
+  return {code, p.out(), p.err()};
+}
+
+}  // namespace vornax::sim::cli

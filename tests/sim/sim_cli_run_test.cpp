@@ -1,0 +1,127 @@
+// The vornax-sim executable end to end: the built-in bench as scripts see it,
+// exit codes passed through, the date and the trace, --show-machine, and
+// mistakes that end with exit code 2 without touching the machine file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/sim/default_machine.h"
+#include "platform/sim/machine_file.h"
+#include "sim/sim_cli_process.h"
+
+namespace vornax::sim {
+namespace {
+
+using cli::run_sim;
+using cli::Scratch;
+using cli::slurp;
+using cli::spill;
+
+constexpr const char* kBenchListing =
+    "\nNIC Bus Dev Vendor-Device  Network Address   PWA Number  Size Checksum"
+    "\n=== === === ============= ================= ============ ==== ========"
+    "\n 1   0   03   5A3C-2F11      025A3C000001     731041-003  256   7CDC"
+    "\n 2   0   05   5A3C-2F11      025A3C000002     731042-003   64   7ADB"
+    "\n 3   1   00   5A3C-2F21      025A3C000003     732043-001   64   789C"
+    "\n\n";
+
+TEST(SimCli, FirstRunCreatesTheBenchAndListsItsThreeAdaptersInOrder) {
+  Scratch dir;
+  const auto r = run_sim(dir, {});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find(kBenchListing), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "vornax-sim: created vornax-machine.json with the built-in bench (--reset-machine restores it)\n");
+  EXPECT_EQ(slurp(dir / "vornax-machine.json"), machine_to_json_text(default_machine()));
+
+  const auto again = run_sim(dir, {});
+  EXPECT_EQ(again.err, "");  // the note comes only once
+  EXPECT_EQ(again.out, r.out);
+}
+
+TEST(SimCli, TheUtilitysExitCodeIsTheProcessExitCode) {
+  Scratch dir;
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {{"-nic=9"}, 3},                      // bad parameter
+      {{"-d", "missing.txt", "-nic=1"}, 8}, // image file cannot be opened
+      {{"-exitcodes"}, 0},
+      {{"-nic=2", "-rw", "8"}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run_sim(dir, c.args).code, c.code) << ::testing::PrintToString(c.args);
+
+  MachineConfig empty = default_machine();
+  empty.adapters.clear();
+  spill(dir / "empty.json", machine_to_json_text(empty));
+  EXPECT_EQ(run_sim(dir, {"--machine=empty.json"}).code, 10);  // no NIC found
+}
+
+TEST(SimCli, TheLogCarriesTheDateGivenAndTheTraceRecordsTheLines) {
+  Scratch dir;
+  spill(dir / "addresses.txt", "025A3C7E5701\r\n");
+  const auto r = run_sim(dir, {"--date=2027-03-04", "--trace=run.vcd", "-a", "addresses.txt", "-nic=2"});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find(" 2: Eeprom MAC Address updated to 025A3C7E5701"), std::string::npos) << r.out;
+  EXPECT_EQ(slurp(dir / "eelog.dat"), "025A3C7E5701\t3/4/2027\r\n");
+  const std::string vcd = slurp(dir / "run.vcd");
+  for (const char* wire : {"b00d03f0_cs", "b00d05f0_di", "b01d00f0_do"})
+    EXPECT_NE(vcd.find(wire), std::string::npos) << wire;
+}
+
+TEST(SimCli, ShowMachineGivesEachAdapterItsSlotChecksumsAndWords) {
+  Scratch dir;
+  MachineConfig m = default_machine();
+  m.adapters[1].eeprom.words[0x3F] = 0x0000;  // a wrong checksum word
+  AdapterConfig stray = m.adapters[0];       // on a bus no bridge leads to
+  stray.pci.bus = 5;
+  stray.pci.bars[1] = 0xE301;
+  m.adapters.push_back(stray);
+  spill(dir / "m.json", machine_to_json_text(m));
+
+  const auto r = run_sim(dir, {"--machine=m.json", "--show-machine"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  for (const char* line : {
+           "BIOS32 header: at 0xFD6E0, checksum right\n",
+           "PCI configuration mechanism: 1\n",
+           "  00:06.0  7E57-0002  class 060400  command 0007  bridge to bus 1-1\n",
+           "adapters[0]: slot 1 (-nic=1)\n"
+           "  Bus 0  Dev 03  Function 0  Vendor-Device 5A3C-2F11  family A, register I/O port 0xE00E\n"
+           "  EEPROM 256 words, programming time 2000000 ns, faults: none\n"
+           "  Network address 025A3C000001  PWA number 731041-003\n"
+           "  Checksum: stored 7CDC, computed 7CDC (right)\n"
+           "5A02 003C 0100 0103 0000 0000 0000 0000 \n"
+           "7310 4103 4A00 0001 5A3C 2F11 5A3C 0000 \n",
+           "  Checksum: stored 0000, computed 7ADB (wrong)\n",
+           "adapters[2]: slot 3 (-nic=3)\n"
+           "  Bus 1  Dev 00  Function 0  Vendor-Device 5A3C-2F21  family B, register memory 0xFEAFF010\n",
+           "adapters[3]: not found by discovery\n",
+       })
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin:\n" << r.out;
+}
+
+TEST(SimCli, MistakesEndWithCodeTwoAndLeaveTheMachineFileAlone) {
+  Scratch dir;
+  spill(dir / "bad.json", "{\"format\": \"vornax-machine\", \"version\": 1, \"adapters\": [], \"pci_mechansim\": 2}");
+  const std::string bad_before = slurp(dir / "bad.json");
+
+  const auto unknown = run_sim(dir, {"--bogus", "-nic=1"});
+  EXPECT_EQ(unknown.code, 2);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_NE(unknown.err.find("vornax-sim: unknown simulator option --bogus"), std::string::npos) << unknown.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "vornax-machine.json"));  // not even created
+
+  const auto wrong = run_sim(dir, {"--machine=bad.json", "-nic=1", "-ww", "8", "0"});
+  EXPECT_EQ(wrong.code, 2);
+  EXPECT_EQ(wrong.out, "");  // the machine never ran
+  EXPECT_EQ(wrong.err, "vornax-sim: bad.json: pci_mechansim: unknown key\n");
+  EXPECT_EQ(slurp(dir / "bad.json"), bad_before);
+
+  const auto reset = run_sim(dir, {"--machine=bad.json", "--reset-machine"});
+  EXPECT_EQ(reset.code, 0);
+  EXPECT_EQ(slurp(dir / "bad.json"), machine_to_json_text(default_machine()));
+}
+
+}  // namespace
+}  // namespace vornax::sim
