@@ -7,11 +7,19 @@
 // "image.txt" up to the next NUL, then the address file "addr.txt". Without a
 // NUL both hold a sensible default.
 //
-// Checked on every input: the run ends with an exit code the utility gives;
-// the simulated devices saw no protocol violation; and unless "-NOCHKSUM" is
-// on the command line the EEPROM's words still sum to the checksum target.
+// Checked on every input:
+// - the run ends with an exit code the utility gives;
+// - the simulated devices saw no protocol violation, and on this faultless
+//   part no write failed its verification or timed out;
+// - unless "-NOCHKSUM" is on the command line, the EEPROM's words still sum
+//   to the checksum target;
+// - the input files are unchanged, and the only files left beside them are
+//   the log and dumps (no temporary file of the log survives).
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +38,7 @@ namespace {
 
 constexpr const char* kImageFile = "image.txt";
 constexpr const char* kAddressFile = "addr.txt";
+constexpr const char* kLogFile = "eelog.dat";
 
 constexpr std::string_view kDefaultImage =
     "; default image\r\n"
@@ -86,6 +95,24 @@ bool equals_ignoring_case(std::string_view a, std::string_view upper) {
   return true;
 }
 
+std::string read_whole(const char* name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// What a run may leave in the current directory.
+void check_files(std::string_view image, std::string_view addresses) {
+  FUZZ_CHECK(read_whole(kImageFile) == image);
+  FUZZ_CHECK(read_whole(kAddressFile) == addresses);
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    const bool dump = name.size() == 12 && name.ends_with(".EEP");
+    FUZZ_CHECK(name == kImageFile || name == kAddressFile || name == kLogFile || dump);
+  }
+}
+
 void check_exit_code(int code) {
   FUZZ_CHECK(code == kResultOk || code == kResultBadParameter || code == kResultWriteFailed ||
              code == kResultFileError);
@@ -135,12 +162,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int code = run_program(machine.platform(), cl->argc(), cl->argv.data());
   check_exit_code(code);
   FUZZ_CHECK(machine.violations() == 0);
+  FUZZ_CHECK(console.output.find("Error: Writing EEPROM") == std::string::npos);
+  FUZZ_CHECK(console.output.find("timed out") == std::string::npos);
   if (!no_checksum) {
     sim::EepromModel& eeprom = *machine.adapter(0).eeprom;
     uint16_t sum = 0;
     for (int i = 0; i < eeprom.word_count(); ++i) sum = static_cast<uint16_t>(sum + eeprom.word(i));
     FUZZ_CHECK(sum == kChecksumTarget);
   }
+  check_files(image, addresses);
   scratch().leave();
   return 0;
 }
