@@ -35,7 +35,9 @@ void write_plain_array(std::string& out, const Json& v, int indent) {
     out += v[i].dump();
     if (i + 1 < v.size()) out += (i % kValuesPerLine == kValuesPerLine - 1) ? ",\n" : ", ";
   }
-  out += "\n" + pad(indent) + "]";
+  out += '\n';
+  out += pad(indent);
+  out += ']';
 }
 
 std::string one_line_object(const Json& v) {

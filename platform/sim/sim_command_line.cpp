@@ -2,7 +2,9 @@
 // utility's arguments, and reading the simulator options with cxxopts.
 #include "platform/sim/sim_command_line.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include <cxxopts.hpp>
@@ -48,6 +50,14 @@ void check_form(const std::string& arg) {
     throw SimUsageError("--" + name + " needs a value after \"=\"");
   if (known->second == Takes::kNothing && equals != std::string::npos)
     throw SimUsageError("--" + name + " takes no value");
+}
+
+// Decimal digits only, no sign, no overflow.
+bool parse_count(const std::string& text, uint64_t& count) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  count = std::strtoull(text.c_str(), nullptr, 10);
+  return errno != ERANGE;
 }
 
 bool is_leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -97,7 +107,7 @@ SimOptions parse_sim_command_line(int argc, const char* const* argv) {
       ("machine", "machine file", cxxopts::value<std::string>())
       ("trace", "VCD trace file", cxxopts::value<std::string>())
       ("date", "the utility's date", cxxopts::value<std::string>())
-      ("kill-after-cycles", "test aid", cxxopts::value<uint64_t>())
+      ("kill-after-cycles", "test aid", cxxopts::value<std::string>())
       ("reset-machine", "write the default machine")
       ("show-machine", "show the machine")
       ("help", "help")
@@ -105,8 +115,6 @@ SimOptions parse_sim_command_line(int argc, const char* const* argv) {
   cxxopts::ParseResult parsed;
   try {
     parsed = options.parse(static_cast<int>(simulator.size()), simulator.data());
-  } catch (const cxxopts::exceptions::incorrect_argument_type&) {
-    throw SimUsageError("--kill-after-cycles needs a whole number of programming cycles");
   } catch (const cxxopts::exceptions::exception& e) {
     throw SimUsageError(e.what());
   }
@@ -120,7 +128,8 @@ SimOptions parse_sim_command_line(int argc, const char* const* argv) {
     result.date_given = true;
   }
   if (parsed.count("kill-after-cycles")) {
-    result.kill_after_cycles = parsed["kill-after-cycles"].as<uint64_t>();
+    if (!parse_count(parsed["kill-after-cycles"].as<std::string>(), result.kill_after_cycles))
+      throw SimUsageError("--kill-after-cycles needs a whole number of programming cycles");
     if (result.kill_after_cycles == 0) throw SimUsageError("--kill-after-cycles counts from 1");
   }
   result.reset_machine = parsed.count("reset-machine") != 0;
