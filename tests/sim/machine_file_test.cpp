@@ -3,10 +3,14 @@
 // makes is refused with the field's path and the problem.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 
+#include "app/run_sequence.h"
 #include "platform/sim/default_machine.h"
 #include "platform/sim/machine_file.h"
+#include "sim/test_machine.h"
 
 namespace vornax::sim {
 namespace {
@@ -245,6 +249,29 @@ TEST(MachineFile, TextThatIsNotJsonIsRefusedWithItsPlace) {
     EXPECT_EQ(e.path(), "");
     EXPECT_EQ(std::string(e.what()).rfind("not valid JSON: parse error at line 3, column", 0), 0u) << e.what();
   }
+}
+
+// The text between the fence line that opens with `fence` and the next fence.
+std::string fenced_block(const std::string& text, const std::string& after, const std::string& fence) {
+  const size_t from = text.find(fence + "\n", text.find(after));
+  const size_t start = from + fence.size() + 1;
+  return text.substr(start, text.find("```", start) - start);
+}
+
+TEST(MachineFile, TheDocumentedExampleLoadsAndListsAsDocumented) {
+  std::ifstream in(std::string(VORNAX_SOURCE_DIR) + "/docs/machine-file.md");
+  std::stringstream doc;
+  doc << in.rdbuf();
+  const std::string json = fenced_block(doc.str(), "## A complete example", "```json");
+  const std::string listing = fenced_block(doc.str(), "The utility lists this machine as:", "```");
+  ASSERT_FALSE(json.empty());
+  ASSERT_FALSE(listing.empty());
+
+  TestMachine t(machine_from_json_text(json));
+  char program[] = "vornax";
+  char* argv[] = {program, nullptr};
+  EXPECT_EQ(run_program(t.platform(), 1, argv), 0);
+  EXPECT_NE(t.console.output.find(listing), std::string::npos) << t.console.output << "\nwanted:\n" << listing;
 }
 
 }  // namespace
