@@ -7,7 +7,10 @@
 #include <tuple>
 
 #include "platform/sim/bios_area.h"
+#include "platform/sim/kbc_device.h"
 #include "platform/sim/machine_file.h"
+#include "platform/sim/pit_device.h"
+#include "platform/sim/sim_machine.h"
 
 namespace vornax::sim {
 namespace {
@@ -40,6 +43,7 @@ constexpr uint32_t kFamilyARegisterOffset = 0x0E;
 constexpr uint32_t kFamilyBRegisterOffset = 0x10;
 constexpr uint64_t kLastIoPort = 0xFFFF;
 constexpr uint64_t kLastRegisterAddress = 0xFFFFFFFC;  // a 32-bit register must fit below 4 GiB
+constexpr uint64_t kRegisterBytes = 4;
 
 std::string hex(uint64_t value, int digits) {
   char text[24];
@@ -199,6 +203,24 @@ AccessCosts read_costs(const Json& value, const std::string& path) {
   return c;
 }
 
+// The PC's own devices at a port the EEPROM register would shadow.
+const char* port_owner(uint64_t port) {
+  if (port >= PitDevice::kChannel0Port && port <= PitDevice::kCommandPort) return "timer's ports 0x40-0x43";
+  if (port == KeyboardController::kDataPort || port == KeyboardController::kStatusPort)
+    return "keyboard controller's ports 0x60 and 0x64";
+  if (port >= PciHostBridge::kAddressPort && port <= PciHostBridge::kDataPortLast)
+    return "PCI configuration ports 0xCF8-0xCFF";
+  return nullptr;
+}
+
+// The memory a 32-bit register at `address` would shadow.
+const char* memory_owner(uint64_t address) {
+  const uint64_t last = address + kRegisterBytes - 1;
+  if (address < SimMachine::kLowMemorySize) return "conventional memory 0x00000-0x9FFFF";
+  if (last >= BiosArea::kFirst && address < BiosArea::kFirst + BiosArea::kSize) return "BIOS area 0xE0000-0xFFFFF";
+  return nullptr;
+}
+
 // Two functions at one PCI location, and two EEPROM registers at one
 // address, cannot both be there; neither can a register port inside the
 // mechanism-2 configuration window, which the host bridge owns.
@@ -227,6 +249,9 @@ void check_machine(const MachineConfig& m) {
         reg <= PciHostBridge::kWindowLast)
       throw MachineFileError(bar_path, "the EEPROM register port " + hex(reg, 4) +
                                            " lies in the mechanism-2 configuration window 0xC000-0xCFFF");
+    if (const char* owner = family_a ? port_owner(reg) : memory_owner(reg))
+      throw MachineFileError(bar_path,
+                             "the EEPROM register " + hex(reg, family_a ? 4 : 8) + " lies on the " + std::string(owner));
     const auto [at, fresh] = registers.emplace(std::make_pair(a.family, reg), element_path("adapters", i));
     if (!fresh)
       throw MachineFileError(bar_path, "the EEPROM register " + hex(reg, family_a ? 4 : 8) + " is taken already by " +

@@ -218,6 +218,10 @@ TEST(MachineFile, RefusesEachMistakeNamingTheFieldAndTheProblem) {
        },
        "adapters[0].pci.bars[1]: the EEPROM register port 0xC00E lies in the mechanism-2 configuration window "
        "0xC000-0xCFFF"},
+      {"register on the PC's own ports", [](Json& j) { j["adapters"][0]["pci"]["bars"][1] = "0x0CF1"; },
+       "adapters[0].pci.bars[1]: the EEPROM register 0x0CFE lies on the PCI configuration ports 0xCF8-0xCFF"},
+      {"register on main memory", [](Json& j) { j["adapters"][2]["pci"]["bars"][0] = "0x00010000"; },
+       "adapters[2].pci.bars[0]: the EEPROM register 0x00010010 lies on the conventional memory 0x00000-0x9FFFF"},
       {"BIOS32 header outside the BIOS area", [](Json& j) { j["bios32_headers"][0]["address"] = "0xD0000"; },
        "bios32_headers[0].address: a BIOS32 header lies between 0xE0000 and 0xFFFF0, not at 0xD0000"},
       {"odd timer count", [](Json& j) { j["timer_start_count"] = 3; },
