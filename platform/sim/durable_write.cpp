@@ -12,7 +12,7 @@ namespace vornax::sim {
 namespace {
 
 [[noreturn]] void fail(const std::string& what, const std::string& path, int error) {
-  throw SaveError(what + " " + path + ": " + std::strerror(error));
+  throw SaveError(what + " " + path + ": " + std::strerror(error), error);
 }
 
 std::string directory_of(const std::string& path) {

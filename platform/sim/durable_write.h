@@ -9,10 +9,15 @@
 
 namespace vornax::sim {
 
-// A file that could not be saved; what() says which and why.
+// A file that could not be saved; what() says which and why, error() is the
+// system's error number.
 class SaveError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  SaveError(const std::string& what, int error) : std::runtime_error(what), error_(error) {}
+  int error() const { return error_; }
+
+ private:
+  int error_;
 };
 
 // The temporary file used for `path` ("<path>.tmp"). Only the holder of the

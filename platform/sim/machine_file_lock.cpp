@@ -26,7 +26,10 @@ int lock_with_retry(int fd, int operation) {
 MachineFileLock::MachineFileLock(const std::string& machine_file, std::FILE* notes) {
   const std::string name = lock_name(machine_file);
   fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd_ < 0) throw SaveError("cannot open the lock file " + name + ": " + std::strerror(errno));
+  if (fd_ < 0) {
+    const int error = errno;
+    throw SaveError("cannot open the lock file " + name + ": " + std::strerror(error), error);
+  }
   if (lock_with_retry(fd_, LOCK_EX | LOCK_NB) == 0) return;
   if (errno == EWOULDBLOCK) {
     std::fprintf(notes, "vornax-sim: %s is in use by another run; waiting for it to finish\n", machine_file.c_str());
@@ -35,7 +38,7 @@ MachineFileLock::MachineFileLock(const std::string& machine_file, std::FILE* not
   }
   const int error = errno;
   ::close(fd_);
-  throw SaveError("cannot lock " + name + ": " + std::strerror(error));
+  throw SaveError("cannot lock " + name + ": " + std::strerror(error), error);
 }
 
 MachineFileLock::~MachineFileLock() {

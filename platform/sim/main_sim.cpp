@@ -155,9 +155,16 @@ int run(int argc, char** argv) {
   }
 
   std::optional<MachineFileLock> lock;
-  MachineConfig config;
   try {
     lock.emplace(options.machine_file, stderr);
+  } catch (const SaveError& failed) {
+    // A directory that is not there is a wrong --machine value, not a failed save.
+    if (failed.error() == ENOENT || failed.error() == ENOTDIR)
+      return usage_error("--machine=" + options.machine_file + ": no such directory");
+    return save_error(failed.what());
+  }
+  MachineConfig config;
+  try {
     if (options.reset_machine) {
       config = default_machine();
       write_file_durably(options.machine_file, machine_to_json_text(config));

@@ -112,6 +112,10 @@ TEST(SimCli, MistakesEndWithCodeTwoAndLeaveTheMachineFileAlone) {
   EXPECT_NE(unknown.err.find("vornax-sim: unknown simulator option --bogus"), std::string::npos) << unknown.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "vornax-machine.json"));  // not even created
 
+  const auto nowhere = run_sim(dir, {"--machine=no-dir/m.json"});
+  EXPECT_EQ(nowhere.code, 2);
+  EXPECT_EQ(nowhere.err, "vornax-sim: --machine=no-dir/m.json: no such directory\n");
+
   const auto wrong = run_sim(dir, {"--machine=bad.json", "-nic=1", "-ww", "8", "0"});
   EXPECT_EQ(wrong.code, 2);
   EXPECT_EQ(wrong.out, "");  // the machine never ran
