@@ -4,12 +4,19 @@
 # adapter 1, the listing of the next run with the new address and checksum,
 # and the address log eelog.dat.
 #
-# Uses $VORNAX_SIM when set, else build/platform/sim/vornax-sim (built first
-# when it is missing).
+# Uses $VORNAX_SIM when set; otherwise installs what building needs and
+# builds build/platform/sim/vornax-sim first.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 sim=${VORNAX_SIM:-$root/build/platform/sim/vornax-sim}
+if [ -z "${VORNAX_SIM:-}" ]; then
+  bash "$root/tools/setup-deps.sh"
+  echo "== building vornax-sim in $root/build"
+  [ -f "$root/build/CMakeCache.txt" ] ||
+    cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$root/build" --target vornax-sim -j"$(nproc)" >/dev/null
+fi
 if [ ! -x "$sim" ]; then
   echo "== building vornax-sim in $root/build"
   [ -f "$root/build/CMakeCache.txt" ] ||
