@@ -265,7 +265,7 @@ MachineConfig machine_from_json_text(const std::string& text) {
   Json root;
   try {
     root = Json::parse(text);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // parse_error, or out_of_range for a number beyond a double
     std::string what = e.what();
     const size_t tag_end = what.find("] ");  // drop the library's "[json.exception...]" tag
     if (tag_end != std::string::npos) what = what.substr(tag_end + 2);

@@ -255,6 +255,19 @@ TEST(MachineFile, TextThatIsNotJsonIsRefusedWithItsPlace) {
   }
 }
 
+// The JSON library reports a number too large for a double as out of range,
+// not as a parse error; it is refused all the same, never let out as the
+// library's own exception.
+TEST(MachineFile, NumberBeyondADoubleIsRefusedAsNotJson) {
+  try {
+    machine_from_json_text(R"({"format": "vornax-machine", "version": 1e400, "adapters": []})");
+    ADD_FAILURE() << "accepted";
+  } catch (const MachineFileError& e) {
+    EXPECT_EQ(e.path(), "");
+    EXPECT_EQ(std::string(e.what()).rfind("not valid JSON: number overflow parsing '1e400'", 0), 0u) << e.what();
+  }
+}
+
 // The text between the fence line that opens with `fence` and the next fence.
 std::string fenced_block(const std::string& text, const std::string& after, const std::string& fence) {
   const size_t from = text.find(fence + "\n", text.find(after));
