@@ -34,6 +34,14 @@ max_len_of() {
   esac
 }
 
+# Flags of one target: whole runs on the simulated PC are slow (tens per
+# second), too slow for libFuzzer to grow its length limit by itself.
+extra_flags_of() {
+  case "$1" in
+    fuzz_run_sequence) echo -len_control=0 ;;
+  esac
+}
+
 for target in "${targets[@]}"; do
   [ -n "$target" ] || continue
   dir=$work/$target
@@ -42,6 +50,8 @@ for target in "${targets[@]}"; do
   flags=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$(max_len_of "$target")"
          -artifact_prefix="$dir/artifacts/" -print_final_stats=1)
   if [ -f "fuzz/$target.dict" ]; then flags+=(-dict="$root/fuzz/$target.dict"); fi
+  read -r -a extra <<<"$(extra_flags_of "$target")"
+  flags+=("${extra[@]}")
 
   echo "== $target for ${seconds}s"
   status=0
