@@ -25,7 +25,7 @@ class ScratchDir {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vornax-fuzz-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) fail("mkdtemp");
-    path_ = pattern;
+    path_ = std::filesystem::absolute(pattern).string();  // enter() works from wherever the process is
   }
   ~ScratchDir() {
     std::error_code ec;
