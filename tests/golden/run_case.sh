@@ -39,6 +39,9 @@ done <"$case_dir/steps"
   cp "$run/$f" "$out/files/$f"
 done
 
+# Git keeps no empty folders: a case that leaves no files has no files/.
+rmdir "$out/files" 2>/dev/null || true
+
 if [ "$mode" = "--update" ]; then
   rm -rf "$case_dir/expected"
   cp -R "$out" "$case_dir/expected"
