@@ -1,4 +1,4 @@
-// The address file operation: read, plan the log, secure it, program, replace the log.
+// The address file operation: read, write the new log beside the old one, put it in place, program.
 #include "files/address_file_assign.h"
 
 #include <sys/stat.h>
@@ -89,25 +89,23 @@ AddressFileResult assign_from_address_file(const std::string& address_path,
     return result;
   }
 
-  if (scan.chosen) {
-    program(scan.address);
-    result.programmed = true;
-  }
-
+  // The log goes in place before the address is programmed: a run that dies
+  // in between leaves the address logged but unused (one address lost), never
+  // programmed but unlogged (one address on two boards).
   if (rename(temp.path.c_str(), log_path.c_str()) != 0) {
     const int error = errno;
     unlink(temp.path.c_str());
-    result.outcome = AddressFileOutcome::kLogNotReplaced;
-    if (result.programmed) {
-      const std::string& line = scan.lines[*scan.chosen];
-      result.error = log_error(
-          "ERROR: Cannot replace log file %s (%s); address %s WAS programmed but is not "
-          "logged. Mark it as used by hand before the next run.\n",
-          log_path, error, line.substr(0, leading_hex_digits(line)));
-    } else {
-      result.error = log_error("ERROR: Cannot replace log file %s (%s)%s; nothing was programmed.\n",
-                               log_path, error, "");
-    }
+    result.outcome = AddressFileOutcome::kLogNotWritable;
+    result.error = log_error(
+        "ERROR: Cannot replace log file %s (%s); programming skipped. "
+        "Check that the current directory is writable and %s is not a directory.\n",
+        log_path, error, log_path);
+    return result;
+  }
+
+  if (scan.chosen) {
+    program(scan.address);
+    result.programmed = true;
   }
   return result;
 }

@@ -3,9 +3,9 @@
 //
 // The address file is read whole first, so the log may be the address file
 // itself. The new log is written completely to a temporary file beside the
-// log BEFORE anything is programmed: an address programmed but not logged
-// would be handed out again. Only then is the address programmed and the
-// temporary file renamed over the log, so a crash leaves the old log whole.
+// log and renamed over it BEFORE anything is programmed: an address
+// programmed but not logged would be handed out again, while one logged but
+// not programmed is merely lost. A crash never leaves a torn log.
 #pragma once
 
 #include <functional>
@@ -19,14 +19,13 @@ namespace vornax {
 enum class AddressFileOutcome {
   kDone,            // log replaced; an address was programmed if one was free
   kCannotOpen,      // the address file cannot be read; nothing touched
-  kLogNotWritable,  // the new log cannot be written; nothing programmed
-  kLogNotReplaced,  // programmed as usual, but the log could not be replaced
+  kLogNotWritable,  // the new log cannot be written or put in place; nothing programmed
 };
 
 struct AddressFileResult {
   AddressFileOutcome outcome = AddressFileOutcome::kDone;
   bool programmed = false;
-  std::string error;  // one "ERROR: ..." line for the two log outcomes
+  std::string error;  // one "ERROR: ..." line when the log cannot be written
 };
 
 using ProgramAddress = std::function<void(const MacBytes&)>;

@@ -50,10 +50,6 @@ int16_t assign_mac_address(Platform& p, AdapterRecord& adapter, int adapter_numb
     case AddressFileOutcome::kLogNotWritable:
       con_printf(p, "\n%s", result.error.c_str());
       return kResultFileError;
-    case AddressFileOutcome::kLogNotReplaced:
-      finish(p, adapter, adapter_number);
-      con_printf(p, "\n%s", result.error.c_str());
-      return kResultFileError;
     case AddressFileOutcome::kDone:
       break;
   }

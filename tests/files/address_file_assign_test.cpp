@@ -109,19 +109,20 @@ TEST_F(AddressFileAssign, LogWriteFailingPartWayProgramsNothing) {
   EXPECT_EQ(dir.names(), (std::set<std::string>{"addr.txt", "eelog.dat"}));
 }
 
-TEST_F(AddressFileAssign, LogNotReplacedAfterProgrammingSaysSo) {
-  dir.write("addr.txt", "02aabbccddee\r\n");
-  // Something takes the log's name while the address is being programmed.
+// The dated log is in place before the address is programmed, so a run that
+// dies while programming can never hand the same address out again.
+TEST_F(AddressFileAssign, LogIsInPlaceBeforeTheAddressIsProgrammed) {
+  dir.write("addr.txt", "02aabbccddee\r\n02aabbccddef\r\n");
+  dir.write("eelog.dat", "old log\r\n");
+  std::string log_while_programming;
   const AddressFileResult result = assign_from_address_file(
       dir.path("addr.txt"), dir.path("eelog.dat"), calendar, [&](const MacBytes& bytes) {
         programmed.push_back(bytes);
-        dir.make_dir("eelog.dat/held");
+        log_while_programming = dir.read("eelog.dat");
       });
-  EXPECT_EQ(result.outcome, AddressFileOutcome::kLogNotReplaced);
-  EXPECT_TRUE(result.programmed);
-  EXPECT_EQ(programmed.size(), 1u);
-  EXPECT_EQ(result.error.rfind("ERROR: ", 0), 0u) << result.error;
-  EXPECT_NE(result.error.find("02aabbccddee WAS programmed"), std::string::npos) << result.error;
+  EXPECT_EQ(result.outcome, AddressFileOutcome::kDone);
+  ASSERT_EQ(programmed.size(), 1u);
+  EXPECT_EQ(log_while_programming, "02aabbccddee\t3/7/2024\r\n02aabbccddef\r\n");
   EXPECT_EQ(dir.names(), (std::set<std::string>{"addr.txt", "eelog.dat"}));
 }
 
