@@ -132,11 +132,6 @@ FileRun run_file_operation(const char* address_file) {
   return run;
 }
 
-ScratchDir& scratch() {
-  static ScratchDir dir;
-  return dir;
-}
-
 }  // namespace
 }  // namespace vornax::fuzz
 

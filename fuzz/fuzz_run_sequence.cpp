@@ -118,11 +118,6 @@ void check_exit_code(int code) {
              code == kResultFileError);
 }
 
-ScratchDir& scratch() {
-  static ScratchDir dir;
-  return dir;
-}
-
 }  // namespace
 }  // namespace vornax::fuzz
 

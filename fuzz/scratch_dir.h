@@ -66,6 +66,12 @@ class ScratchDir {
   int home_ = -1;
 };
 
+// The one scratch directory of this fuzzing process, emptied per input by its user.
+inline ScratchDir& scratch() {
+  static ScratchDir dir;
+  return dir;
+}
+
 // libFuzzer writes a crash reproducer under the current directory unless
 // -artifact_prefix says otherwise; a crash inside an input happens in the
 // scratch directory, which is deleted. Called from LLVMFuzzerInitialize
