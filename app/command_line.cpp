@@ -9,7 +9,7 @@
 #include "app/help_text.h"
 #include "app/number_conversion.h"
 #include "app/program_exit.h"
-#include "app/result_codes.h"
+#include "common/result_codes.h"
 #include "platform/console_print.h"
 
 namespace vornax {

@@ -2,7 +2,7 @@
 // eeprom routines keep the checksum word right; their result is not used.
 #include "app/config_commands.h"
 
-#include "app/result_codes.h"
+#include "common/result_codes.h"
 #include "eeprom/checksum.h"
 #include "platform/console_print.h"
 

@@ -7,7 +7,7 @@
 #include "app/config_commands.h"
 #include "app/file_commands.h"
 #include "app/program_exit.h"
-#include "app/result_codes.h"
+#include "common/result_codes.h"
 #include "app/run_context.h"
 #include "app/word_commands.h"
 #include "pci/adapter_table.h"

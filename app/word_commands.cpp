@@ -2,7 +2,7 @@
 // word number (word_offset) and a count of one word.
 #include "app/word_commands.h"
 
-#include "app/result_codes.h"
+#include "common/result_codes.h"
 #include "eeprom/checksum.h"
 #include "eeprom/microwire.h"
 #include "platform/console_print.h"

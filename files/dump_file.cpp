@@ -1,7 +1,7 @@
 // Dumping the current adapter's whole EEPROM into a new text file.
 #include "files/dump_file.h"
 
-#include "app/result_codes.h"
+#include "common/result_codes.h"
 #include "eeprom/checksum.h"
 #include "eeprom/microwire.h"
 #include "files/dump_text.h"

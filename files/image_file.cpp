@@ -2,7 +2,7 @@
 // from 3 to the last (the MAC address words stay), then the checksum word.
 #include "files/image_file.h"
 
-#include "app/result_codes.h"
+#include "common/result_codes.h"
 #include "eeprom/checksum.h"
 #include "eeprom/microwire.h"
 #include "files/eeprom_extent.h"

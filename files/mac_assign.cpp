@@ -2,7 +2,7 @@
 // address file or from a "-MAC=" text, then showing what the EEPROM holds.
 #include "files/mac_assign.h"
 
-#include "app/result_codes.h"
+#include "common/result_codes.h"
 #include "eeprom/checksum.h"
 #include "eeprom/microwire.h"
 #include "files/address_file_assign.h"

@@ -21,7 +21,7 @@
 #include "app/help_text.h"
 #include "app/number_conversion.h"
 #include "app/program_exit.h"
-#include "app/result_codes.h"
+#include "common/result_codes.h"
 #include "fuzz/fuzz_args.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_platform.h"

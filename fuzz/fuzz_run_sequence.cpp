@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/result_codes.h"
+#include "common/result_codes.h"
 #include "app/run_sequence.h"
 #include "eeprom/checksum.h"
 #include "fuzz/fuzz_args.h"

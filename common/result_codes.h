@@ -1,4 +1,6 @@
-// Result codes of the operations, which end the run as its exit code.
+// Result codes of the operations, which end the run as its exit code. They sit
+// below every subsystem, so the files and the front end share them without
+// either reaching up into the other.
 #pragma once
 
 #include <cstdint>
