@@ -9,12 +9,11 @@
 namespace vornax {
 namespace {
 
-using ConfigSwitch = void (*)(Platform&, uint32_t reg, int16_t words, AccessMode mode);
+using ConfigSwitch = EepromWriteStatus (*)(const EepromDevice&);
 
 // After the action's line has been printed: switch the bit, close the line.
 void switch_config_bit(RunContext& run, ConfigSwitch apply) {
-  AdapterRecord& adapter = run.adapter();
-  apply(run.platform, adapter.eeprom_reg, adapter.eeprom_words, adapter.access_mode);
+  apply(adapter_eeprom(run.platform, run.adapter()));
   con_printf(run.platform, "Done.\n");
   run.state.result = kResultOk;
 }

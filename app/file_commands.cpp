@@ -35,8 +35,8 @@ void command_image_and_address(RunContext& run) {
 
 void command_dump(RunContext& run) {
   AdapterRecord& adapter = run.adapter();
-  run.state.result = dump_eeprom(run.platform, run.adapter_number(), adapter.eeprom_reg, adapter.eeprom_words,
-                                 dump_file_name(adapter), adapter.access_mode);
+  run.state.result =
+      dump_eeprom(adapter_eeprom(run.platform, adapter), run.adapter_number(), dump_file_name(adapter));
   con_printf(run.platform, "Done.\n");
 }
 

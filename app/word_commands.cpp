@@ -15,22 +15,19 @@ namespace {
 uint16_t word_number(const RunContext& run) { return static_cast<uint16_t>(run.options.word_offset); }
 
 void read_word_into_state(RunContext& run) {
-  AdapterRecord& adapter = run.adapter();
-  eeprom_read_words(run.platform, adapter.eeprom_reg, adapter.eeprom_words, word_number(run),
-                    &run.state.word_read, 1, adapter.access_mode);
+  eeprom_read_words(adapter_eeprom(run.platform, run.adapter()), word_number(run), &run.state.word_read, 1);
 }
 
 void write_word_value(RunContext& run) {
-  AdapterRecord& adapter = run.adapter();
-  eeprom_write_word(run.platform, adapter.eeprom_reg, adapter.eeprom_words, word_number(run),
-                    run.options.word_value, adapter.access_mode);
+  eeprom_write_word(adapter_eeprom(run.platform, run.adapter()), word_number(run), run.options.word_value);
 }
 
 // Keeps the checksum word right after a change, unless "-NOCHKSUM" was given.
 void checksum_step(RunContext& run) {
   if (run.options.no_checksum) return;
   con_printf(run.platform, " %i  Updating checksum...", run.adapter_number());
-  run.state.result = eeprom_update_checksum(run.platform, run.adapter());
+  eeprom_update_checksum(adapter_eeprom(run.platform, run.adapter()));
+  run.state.result = kResultOk;
   con_printf(run.platform, "Done.\n");
 }
 

@@ -51,6 +51,8 @@ struct Bench {
         reg(machine.adapter(0).register_address),
         mode(family == sim::AdapterFamily::A ? kFamilyAAccess : kFamilyBAccess),
         words(static_cast<int16_t>(1 << address_bits)) {}
+
+  EepromDevice eeprom() { return EepromDevice{machine.platform(), reg, words, mode}; }
 };
 
 void report(benchmark::State& state, Bench& b, uint64_t virtual_ns, uint64_t words_done,
@@ -74,8 +76,7 @@ void BM_EepromWriteWord(benchmark::State& state) {
   uint64_t n = 0;
   for (auto _ : state) {
     const auto address = static_cast<uint16_t>(n % static_cast<uint64_t>(b.words));
-    eeprom_write_word(b.machine.platform(), b.reg, b.words, address, static_cast<uint16_t>(n * 0x9E37),
-                      b.mode);
+    benchmark::DoNotOptimize(eeprom_write_word(b.eeprom(), address, static_cast<uint16_t>(n * 0x9E37)));
     ++n;
   }
   report(state, b, b.machine.clock().now_ns() - start, n, write_floor_ticks(static_cast<int>(state.range(1))));
@@ -87,8 +88,7 @@ void BM_EepromReadWord(benchmark::State& state) {
   uint64_t n = 0;
   uint16_t out = 0;
   for (auto _ : state) {
-    eeprom_read_words(b.machine.platform(), b.reg, b.words,
-                      static_cast<uint16_t>(n % static_cast<uint64_t>(b.words)), &out, 1, b.mode);
+    eeprom_read_words(b.eeprom(), static_cast<uint16_t>(n % static_cast<uint64_t>(b.words)), &out, 1);
     benchmark::DoNotOptimize(out);
     ++n;
   }

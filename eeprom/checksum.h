@@ -3,9 +3,8 @@
 
 #include <cstdint>
 
-#include "hw/access_mode.h"
-#include "pci/adapter_table.h"
-#include "platform/platform.h"
+#include "eeprom/eeprom_device.h"
+#include "eeprom/microwire.h"
 
 namespace vornax {
 
@@ -16,15 +15,16 @@ inline constexpr uint16_t kConfigWolEnabled = 0x0020;
 inline constexpr uint16_t kPwaWord = 8;  // words 8 and 9
 inline constexpr int kMaxEepromWords = 256;
 
-uint16_t eeprom_compute_checksum(Platform& p, uint32_t reg, int16_t words, AccessMode mode);
-uint16_t eeprom_read_checksum_word(Platform& p, uint32_t reg, int16_t words, AccessMode mode);
-uint16_t eeprom_write_checksum_word(Platform& p, uint32_t reg, int16_t words, uint16_t value,
-                                    AccessMode mode);
-int16_t eeprom_update_checksum(Platform& p, const AdapterRecord& record);
+uint16_t eeprom_compute_checksum(const EepromDevice& d);
+uint16_t eeprom_read_checksum_word(const EepromDevice& d);
+EepromWriteStatus eeprom_write_checksum_word(const EepromDevice& d, uint16_t value);
+EepromWriteStatus eeprom_update_checksum(const EepromDevice& d);
 
-void eeprom_disable_boot_rom(Platform& p, uint32_t reg, int16_t words, AccessMode mode);
-void eeprom_enable_boot_rom(Platform& p, uint32_t reg, int16_t words, AccessMode mode);
-void eeprom_disable_wol(Platform& p, uint32_t reg, int16_t words, AccessMode mode);
-void eeprom_enable_wol(Platform& p, uint32_t reg, int16_t words, AccessMode mode);
+// Each writes the configuration word and then the checksum word; the status
+// is the first of the two writes that failed.
+EepromWriteStatus eeprom_disable_boot_rom(const EepromDevice& d);
+EepromWriteStatus eeprom_enable_boot_rom(const EepromDevice& d);
+EepromWriteStatus eeprom_disable_wol(const EepromDevice& d);
+EepromWriteStatus eeprom_enable_wol(const EepromDevice& d);
 
 }  // namespace vornax

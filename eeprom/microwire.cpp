@@ -4,8 +4,6 @@
 // step is paced by the PC timer (ticks of 838 ns) rather than by CPU speed.
 #include "eeprom/microwire.h"
 
-#include "hw/register_access.h"
-#include "hw/timing.h"
 #include "platform/console_print.h"
 
 namespace vornax {
@@ -46,86 +44,76 @@ constexpr int kLargestDetectedWords = 256;
 
 constexpr const char* kTimedOutMessage = "EEPROM Command timed out.";
 
-// The control register of one adapter, as the bit routines see it.
-struct ControlRegister {
-  Platform& p;
-  uint32_t address;
-  AccessMode mode;
-
-  uint32_t read() const { return reg_read(p, address, mode); }
-  void write(uint32_t v) const { reg_write(p, address, v, mode); }
-};
-
 int address_bits_for(int16_t words) {
   return words == kWordsWith6AddressBits ? kAddressBits6 : kAddressBits8;
 }
 
-void eeprom_clock_pulse(const ControlRegister& r) {
-  uint32_t v = r.read();
+void eeprom_clock_pulse(const EepromDevice& d) {
+  uint32_t v = d.read_lines();
   v |= kEeClock;
-  r.write(v);
-  delay_ticks(r.p, kClockHalfTicks);
+  d.write_lines(v);
+  d.wait_ticks(kClockHalfTicks);
   v &= ~kEeClock;
-  r.write(v);
-  delay_ticks(r.p, kClockHalfTicks);
+  d.write_lines(v);
+  d.wait_ticks(kClockHalfTicks);
 }
 
-void eeprom_begin(const ControlRegister& r) {
-  uint32_t v = r.read();
+void eeprom_begin(const EepromDevice& d) {
+  uint32_t v = d.read_lines();
   v &= ~(kEeClock | kEeDataIn | kEeDataOut);
   v |= kEeSelect;
-  r.write(v);
+  d.write_lines(v);
 }
 
-void eeprom_end(const ControlRegister& r) {
-  uint32_t v = r.read();
+void eeprom_end(const EepromDevice& d) {
+  uint32_t v = d.read_lines();
   v &= ~(kEeSelect | kEeDataIn);
-  r.write(v);
-  eeprom_clock_pulse(r);
+  d.write_lines(v);
+  eeprom_clock_pulse(d);
 }
 
 // A low phase of the select line: ends the command in progress (and starts the
 // programming cycle of ERASE and WRITE), then selects the part again.
-void eeprom_select_pulse(const ControlRegister& r) {
-  uint32_t v = r.read();
+void eeprom_select_pulse(const EepromDevice& d) {
+  uint32_t v = d.read_lines();
   v &= ~(kEeSelect | kEeClock);
-  r.write(v);
-  delay_ticks(r.p, kSelectLowTicks);
+  d.write_lines(v);
+  d.wait_ticks(kSelectLowTicks);
   v |= kEeSelect;
-  r.write(v);
+  d.write_lines(v);
 }
 
 // Sends the low n bits of value (1 <= n <= 16), most significant first; higher
 // bits of value are dropped, which is how an address is cut to its width.
-void eeprom_shift_out(const ControlRegister& r, uint16_t value, int n) {
+void eeprom_shift_out(const EepromDevice& d, uint16_t value, int n) {
   value = static_cast<uint16_t>(value << (16 - n));
   for (int i = 0; i < n; ++i) {
-    uint32_t v = r.read();
+    uint32_t v = d.read_lines();
     if (value & 0x8000u)
       v |= kEeDataIn;
     else
       v &= ~kEeDataIn;
-    r.write(v);
-    delay_ticks(r.p, kDataSetupTicks);
-    eeprom_clock_pulse(r);
+    d.write_lines(v);
+    d.wait_ticks(kDataSetupTicks);
+    eeprom_clock_pulse(d);
     value = static_cast<uint16_t>(value << 1);
   }
 }
 
 // Clocks in one 16-bit word, most significant bit first; the part presents
 // each bit on the rising edge, so it is sampled while the clock is high.
-uint16_t eeprom_shift_in16(const ControlRegister& r) {
-  uint32_t v = r.read();
+uint16_t eeprom_shift_in16(const EepromDevice& d) {
+  uint32_t v = d.read_lines();
   uint16_t result = 0;
   for (int i = 0; i < kDataBits; ++i) {
     v |= kEeClock;
-    r.write(v);
-    delay_ticks(r.p, kShiftInHalfTicks);
-    v = r.read();
+    d.write_lines(v);
+    d.wait_ticks(kShiftInHalfTicks);
+    v = d.read_lines();
     result = static_cast<uint16_t>((result << 1) | ((v & kEeDataOut) ? 1u : 0u));
     v &= ~kEeClock;
-    r.write(v);
-    delay_ticks(r.p, kShiftInHalfTicks);
+    d.write_lines(v);
+    d.wait_ticks(kShiftInHalfTicks);
   }
   return result;
 }
@@ -133,123 +121,121 @@ uint16_t eeprom_shift_in16(const ControlRegister& r) {
 // Ends an ERASE or WRITE (its programming cycle starts as select falls), then
 // polls the ready status the part shows on data-out once selected again.
 // Returns nullptr when ready, the time-out text otherwise.
-const char* eeprom_wait_ready(const ControlRegister& r) {
-  eeprom_select_pulse(r);
-  delay_ticks(r.p, kReadySettleTicks);
+const char* eeprom_wait_ready(const EepromDevice& d) {
+  eeprom_select_pulse(d);
+  d.wait_ticks(kReadySettleTicks);
   for (int poll = 0; poll < kReadyPollLimit; ++poll) {
-    delay_ticks(r.p, kReadyPollTicks);
-    if (r.read() & kEeDataOut) return nullptr;
+    d.wait_ticks(kReadyPollTicks);
+    if (d.read_lines() & kEeDataOut) return nullptr;
   }
   return kTimedOutMessage;
 }
 
 // The clock edges of size detection's data phase, paced by the spin loop.
-void eeprom_clock_high_slow(const ControlRegister& r, uint32_t& v) {
+void eeprom_clock_high_slow(const EepromDevice& d, uint32_t& v) {
   v |= kEeClock;
-  r.write(v);
-  spin_delay(r.p);
+  d.write_lines(v);
+  d.spin();
 }
 
-void eeprom_clock_low_slow(const ControlRegister& r, uint32_t& v) {
+void eeprom_clock_low_slow(const EepromDevice& d, uint32_t& v) {
   v &= ~kEeClock;
-  r.write(v);
-  spin_delay(r.p);
+  d.write_lines(v);
+  d.spin();
 }
 
-uint16_t eeprom_shift_in16_slow(const ControlRegister& r) {
-  uint32_t v = r.read();
+uint16_t eeprom_shift_in16_slow(const EepromDevice& d) {
+  uint32_t v = d.read_lines();
   v &= ~(kEeDataIn | kEeDataOut);
   uint16_t result = 0;
   for (int i = 0; i < kDataBits; ++i) {
     result = static_cast<uint16_t>(result << 1);
-    eeprom_clock_high_slow(r, v);
-    v = r.read();
+    eeprom_clock_high_slow(d, v);
+    v = d.read_lines();
     v &= ~kEeDataIn;
     if (v & kEeDataOut) result = static_cast<uint16_t>(result + 1);
-    eeprom_clock_low_slow(r, v);
+    eeprom_clock_low_slow(d, v);
   }
   return result;
 }
 
 }  // namespace
 
-void eeprom_read_words(Platform& p, uint32_t reg, int16_t words, uint16_t first, uint16_t* out,
-                       int16_t count, AccessMode mode) {
-  const ControlRegister r{p, reg, mode};
-  const int address_bits = address_bits_for(words);
-  eeprom_begin(r);
+void eeprom_read_words(const EepromDevice& d, uint16_t first, uint16_t* out, int16_t count) {
+  const int address_bits = address_bits_for(d.words);
+  eeprom_begin(d);
   for (int16_t i = 0; i < count; ++i) {
-    eeprom_shift_out(r, kStartRead, kStartOpcodeBits);
-    eeprom_shift_out(r, static_cast<uint16_t>(first + i), address_bits);
+    eeprom_shift_out(d, kStartRead, kStartOpcodeBits);
+    eeprom_shift_out(d, static_cast<uint16_t>(first + i), address_bits);
     // The part answers the last address bit with its leading zero, so the
     // data clocks follow at once.
-    out[i] = eeprom_shift_in16(r);
-    eeprom_select_pulse(r);
+    out[i] = eeprom_shift_in16(d);
+    eeprom_select_pulse(d);
   }
-  eeprom_end(r);
+  eeprom_end(d);
 }
 
-void eeprom_write_word(Platform& p, uint32_t reg, int16_t words, uint16_t address, uint16_t value,
-                       AccessMode mode) {
-  const ControlRegister r{p, reg, mode};
-  const bool six_bits = words == kWordsWith6AddressBits;
+EepromWriteStatus eeprom_write_word(const EepromDevice& d, uint16_t address, uint16_t value) {
+  const bool six_bits = d.words == kWordsWith6AddressBits;
   const uint16_t ewen = six_bits ? kEwen6 : kEwen8;
   const uint16_t ewds = six_bits ? kEwds6 : kEwds8;
   const int enable_bits = six_bits ? kEnableCommandBits6 : kEnableCommandBits8;
   const int address_bits = six_bits ? kAddressBits6 : kAddressBits8;
 
-  eeprom_begin(r);
-  eeprom_shift_out(r, ewen, enable_bits);
+  eeprom_begin(d);
+  eeprom_shift_out(d, ewen, enable_bits);
 
-  eeprom_select_pulse(r);
-  eeprom_shift_out(r, kStartErase, kStartOpcodeBits);
-  eeprom_shift_out(r, address, address_bits);
-  if (const char* timed_out = eeprom_wait_ready(r)) {
+  eeprom_select_pulse(d);
+  eeprom_shift_out(d, kStartErase, kStartOpcodeBits);
+  eeprom_shift_out(d, address, address_bits);
+  if (const char* timed_out = eeprom_wait_ready(d)) {
     // The part is left selected and write-enabled; the next operation's
     // begin takes it from there.
-    con_printf(p, "%s", timed_out);
-    return;
+    con_printf(d.platform, "%s", timed_out);
+    return EepromWriteStatus::kTimedOut;
   }
 
-  eeprom_select_pulse(r);
-  eeprom_shift_out(r, kStartWrite, kStartOpcodeBits);
-  eeprom_shift_out(r, address, address_bits);
-  eeprom_shift_out(r, value, kDataBits);
-  if (const char* timed_out = eeprom_wait_ready(r)) {
-    con_printf(p, "%s", timed_out);
-    return;
+  eeprom_select_pulse(d);
+  eeprom_shift_out(d, kStartWrite, kStartOpcodeBits);
+  eeprom_shift_out(d, address, address_bits);
+  eeprom_shift_out(d, value, kDataBits);
+  if (const char* timed_out = eeprom_wait_ready(d)) {
+    con_printf(d.platform, "%s", timed_out);
+    return EepromWriteStatus::kTimedOut;
   }
 
-  eeprom_select_pulse(r);
-  eeprom_shift_out(r, ewds, enable_bits);
-  eeprom_end(r);
+  eeprom_select_pulse(d);
+  eeprom_shift_out(d, ewds, enable_bits);
+  eeprom_end(d);
 
   uint16_t read_back = 0;
-  eeprom_read_words(p, reg, words, address, &read_back, 1, mode);
-  if (read_back != value)
-    con_printf(p, "Error: Writing EEPROM addr %02X failed.", static_cast<unsigned>(address));
+  eeprom_read_words(d, address, &read_back, 1);
+  if (read_back != value) {
+    con_printf(d.platform, "Error: Writing EEPROM addr %02X failed.", static_cast<unsigned>(address));
+    return EepromWriteStatus::kVerifyFailed;
+  }
+  return EepromWriteStatus::kWritten;
 }
 
-int16_t eeprom_detect_size(Platform& p, uint32_t reg, AccessMode mode) {
-  const ControlRegister r{p, reg, mode};
+int16_t eeprom_detect_size(const EepromDevice& d) {
   int size = 1;
 
-  uint32_t v = r.read();
+  uint32_t v = d.read_lines();
   v &= ~(kEeClock | kEeDataIn | kEeDataOut);
   v |= kEeSelect;
-  r.write(v);
-  eeprom_shift_out(r, kStartRead, kStartOpcodeBits);
+  d.write_lines(v);
+  eeprom_shift_out(d, kStartRead, kStartOpcodeBits);
 
   // Clock address bits of 0 until the part answers with its leading zero: the
   // number of bits it took is its address width.
-  v = r.read();
+  v = d.read_lines();
   for (;;) {
     size *= 2;
     v |= kEeDataOut;
     v &= ~kEeDataIn;
-    r.write(v);
-    eeprom_clock_pulse(r);
-    v = r.read();
+    d.write_lines(v);
+    eeprom_clock_pulse(d);
+    v = d.read_lines();
     if (size > kLargestDetectedWords) {
       size = 0;
       break;
@@ -257,8 +243,8 @@ int16_t eeprom_detect_size(Platform& p, uint32_t reg, AccessMode mode) {
     if (!(v & kEeDataOut)) break;
   }
 
-  eeprom_shift_in16_slow(r);  // word 0, dropped
-  eeprom_end(r);
+  eeprom_shift_in16_slow(d);  // word 0, dropped
+  eeprom_end(d);
   return static_cast<int16_t>(size);
 }
 

@@ -4,8 +4,7 @@
 
 #include <cstdint>
 
-#include "hw/access_mode.h"
-#include "platform/platform.h"
+#include "eeprom/eeprom_device.h"
 
 namespace vornax {
 
@@ -15,10 +14,17 @@ inline constexpr uint32_t kEeSelect = 0x02;   // CS, to the EEPROM
 inline constexpr uint32_t kEeDataIn = 0x04;   // DI, to the EEPROM
 inline constexpr uint32_t kEeDataOut = 0x08;  // DO, from the EEPROM; 1 = ready after programming
 
-void eeprom_read_words(Platform& p, uint32_t reg, int16_t words, uint16_t first, uint16_t* out,
-                       int16_t count, AccessMode mode);
-void eeprom_write_word(Platform& p, uint32_t reg, int16_t words, uint16_t address, uint16_t value,
-                       AccessMode mode);
-int16_t eeprom_detect_size(Platform& p, uint32_t reg, AccessMode mode);
+// How one erase-write-verify cycle of a word ended. The cycle prints its own
+// message when it fails; the caller decides what the failure means.
+enum class EepromWriteStatus {
+  kWritten,       // the word reads back as written
+  kTimedOut,      // the part never showed ready after ERASE or WRITE
+  kVerifyFailed,  // the part showed ready, but the word reads back differently
+};
+
+void eeprom_read_words(const EepromDevice& d, uint16_t first, uint16_t* out, int16_t count);
+EepromWriteStatus eeprom_write_word(const EepromDevice& d, uint16_t address, uint16_t value);
+// The part's size in words (0 when it never answers); d.words is not used.
+int16_t eeprom_detect_size(const EepromDevice& d);
 
 }  // namespace vornax

@@ -10,11 +10,11 @@
 
 namespace vornax {
 
-int16_t dump_eeprom(Platform& p, int adapter_number, uint32_t reg, int16_t words,
-                    const std::string& path, AccessMode mode) {
+int16_t dump_eeprom(const EepromDevice& eeprom, int adapter_number, const std::string& path) {
+  Platform& p = eeprom.platform;
   uint16_t buffer[kMaxEepromWords] = {};
-  const int count = clamp_eeprom_words(words);
-  eeprom_read_words(p, reg, words, 0, buffer, static_cast<int16_t>(count), mode);
+  const int count = clamp_eeprom_words(eeprom.words);
+  eeprom_read_words(eeprom, 0, buffer, static_cast<int16_t>(count));
 
   const DumpWriteOutcome outcome =
       write_dump_file(path, format_dump_text(buffer, count), [&] {

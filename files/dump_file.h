@@ -4,12 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "hw/access_mode.h"
-#include "platform/platform.h"
+#include "eeprom/eeprom_device.h"
 
 namespace vornax {
 
-int16_t dump_eeprom(Platform& p, int adapter_number, uint32_t reg, int16_t words,
-                    const std::string& path, AccessMode mode);
+int16_t dump_eeprom(const EepromDevice& eeprom, int adapter_number, const std::string& path);
 
 }  // namespace vornax

@@ -21,12 +21,11 @@ int16_t program_image_file(Platform& p, AdapterRecord& adapter, int adapter_numb
   }
 
   // The last word is written with the file's value too; the checksum replaces it.
+  const EepromDevice eeprom = adapter_eeprom(p, adapter);
   const int words = clamp_eeprom_words(adapter.eeprom_words);
-  for (int k = kMacWordCount; k < words; ++k) {
-    eeprom_write_word(p, adapter.eeprom_reg, adapter.eeprom_words, static_cast<uint16_t>(k),
-                      image.words[static_cast<size_t>(k)], adapter.access_mode);
-  }
-  eeprom_update_checksum(p, adapter);
+  for (int k = kMacWordCount; k < words; ++k)
+    eeprom_write_word(eeprom, static_cast<uint16_t>(k), image.words[static_cast<size_t>(k)]);
+  eeprom_update_checksum(eeprom);
 
   con_printf(p, "\n");
   con_printf(p, " %i: Eeprom image (excluding MAC Address) updated successfully.", adapter_number);

@@ -15,12 +15,10 @@ namespace {
 
 // Words 0, 1, 2 in this order, then the checksum; "-NOCHKSUM" does not apply.
 void program_address(Platform& p, AdapterRecord& adapter, const MacBytes& bytes) {
+  const EepromDevice eeprom = adapter_eeprom(p, adapter);
   const MacWords words = mac_bytes_to_words(bytes);
-  for (size_t k = 0; k < words.size(); ++k) {
-    eeprom_write_word(p, adapter.eeprom_reg, adapter.eeprom_words, static_cast<uint16_t>(k),
-                      words[k], adapter.access_mode);
-  }
-  eeprom_update_checksum(p, adapter);
+  for (size_t k = 0; k < words.size(); ++k) eeprom_write_word(eeprom, static_cast<uint16_t>(k), words[k]);
+  eeprom_update_checksum(eeprom);
 }
 
 // Re-read the address, so the record (and a later dump's name) shows what the EEPROM holds.

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "eeprom/eeprom_device.h"
 #include "hw/access_mode.h"
 #include "platform/platform.h"
 
@@ -26,6 +27,11 @@ struct AdapterRecord {
   char row_text[81] = {};
   AccessMode access_mode = 0;
 };
+
+// The adapter's EEPROM, as the protocol and the checksum routines take it.
+inline EepromDevice adapter_eeprom(Platform& p, const AdapterRecord& r) {
+  return EepromDevice{p, r.eeprom_reg, r.eeprom_words, r.access_mode};
+}
 
 struct AdapterTable {
   std::array<AdapterRecord, 8> slots{};

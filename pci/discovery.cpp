@@ -84,14 +84,14 @@ void init_adapter_record(Platform& p, AdapterRecord& r, uint32_t id, uint16_t bu
     r.base_address = pci_read_config(p, bus, dev, fn, kCfgBar1, mech) & kIoBaseMask;
     r.access_mode = kFamilyAAccess;
     r.eeprom_reg = r.base_address + kFamilyARegOffset;
-    r.eeprom_words = eeprom_detect_size(p, r.eeprom_reg, r.access_mode);
+    r.eeprom_words = eeprom_detect_size(adapter_eeprom(p, r));
   } else {
     r.base_address = pci_read_config(p, bus, dev, fn, kCfgBar0, mech) & kMemBaseMask;
     r.access_mode = kFamilyBAccess;
     r.eeprom_reg = r.base_address + kFamilyBRegOffset;
     r.eeprom_words = kFamilyBEepromWords;
   }
-  r.checksum_word = eeprom_read_checksum_word(p, r.eeprom_reg, r.eeprom_words, r.access_mode);
+  r.checksum_word = eeprom_read_checksum_word(adapter_eeprom(p, r));
   read_adapter_mac(p, r);
   read_adapter_pwa(p, r);
   delay_us(p, kInitSettleUs);
@@ -108,8 +108,7 @@ bool is_bridge(uint32_t class_dword) {
 void read_word_bytes(Platform& p, const AdapterRecord& r, uint16_t first, uint8_t* bytes, int count) {
   for (int k = 0; k < count; ++k) {
     uint16_t word = 0;
-    eeprom_read_words(p, r.eeprom_reg, r.eeprom_words, static_cast<uint16_t>(first + k), &word, 1,
-                      r.access_mode);
+    eeprom_read_words(adapter_eeprom(p, r), static_cast<uint16_t>(first + k), &word, 1);
     bytes[2 * k] = static_cast<uint8_t>(word & 0xFF);
     bytes[2 * k + 1] = static_cast<uint8_t>(word >> 8);
   }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "eeprom/eeprom_device.h"
 #include "hw/access_mode.h"
 #include "platform/platform.h"
 #include "platform/sim/eeprom_config.h"
@@ -122,6 +123,9 @@ class EepromRig {
   // The register's bits beyond the four EEPROM lines, as last written.
   uint32_t register_foreign_bits() const { return reg_.written() & ~0x0Fu; }
   int16_t words() const { return static_cast<int16_t>(model_.word_count()); }
+  // The part as the protocol takes it, told the given size.
+  EepromDevice device(int16_t words) { return EepromDevice{platform_, reg(), words, mode()}; }
+  EepromDevice device() { return device(words()); }
 
   sim::VirtualClock& clock() { return clock_; }
   sim::SimBus& bus() { return bus_; }

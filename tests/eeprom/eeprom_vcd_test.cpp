@@ -128,8 +128,8 @@ TEST(VcdTrace, DecoderReadsBackAWordReadAndAWholeWordWrite) {
       // select low before it rises.
       rig.clock().advance(10'000);
       uint16_t out = 0;
-      eeprom_read_words(rig.p(), rig.reg(), rig.words(), 0x0A, &out, 1, rig.mode());
-      eeprom_write_word(rig.p(), rig.reg(), rig.words(), 3, 0xC35A, rig.mode());
+      eeprom_read_words(rig.device(), 0x0A, &out, 1);
+      EXPECT_EQ(eeprom_write_word(rig.device(), 3, 0xC35A), EepromWriteStatus::kWritten);
     }
     const Decoded d = decode(path, c.wires, c.address_bits);
     fs::remove(path);

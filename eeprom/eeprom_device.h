@@ -1,0 +1,32 @@
+// One adapter's serial EEPROM as the protocol drives it: the machine it sits
+// in, its control register, how that register is reached and the part's size.
+// Every line change and every wait of the protocol goes through here, so the
+// pacing of one part is decided in one place.
+#pragma once
+
+#include <cstdint>
+
+#include "hw/access_mode.h"
+#include "hw/register_access.h"
+#include "hw/timing.h"
+#include "platform/platform.h"
+
+namespace vornax {
+
+struct EepromDevice {
+  Platform& platform;
+  uint32_t reg = 0;    // the EEPROM control register: a port or a physical address
+  int16_t words = 0;   // size in words; size detection does not use it
+  AccessMode mode = 0;
+
+  // The register's lines, read or written as one access of the register's width.
+  uint32_t read_lines() const { return reg_read(platform, reg, mode); }
+  void write_lines(uint32_t value) const { reg_write(platform, reg, value, mode); }
+
+  // A wait counted on the PC timer (ticks of 838 ns).
+  void wait_ticks(uint16_t ticks) const { delay_ticks(platform, ticks); }
+  // The CPU-paced wait that size detection's data phase uses.
+  void spin() const { spin_delay(platform); }
+};
+
+}  // namespace vornax
