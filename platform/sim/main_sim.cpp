@@ -3,8 +3,10 @@
 // lock, loads (or first creates) the machine, runs the utility with the
 // remaining arguments, and saves every completed EEPROM programming cycle.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -22,6 +24,7 @@
 #include "platform/sim/machine_file.h"
 #include "platform/sim/machine_file_lock.h"
 #include "platform/sim/machine_report.h"
+#include "platform/sim/run_stats.h"
 #include "platform/sim/sim_command_line.h"
 #include "platform/sim/sim_fault.h"
 #include "platform/sim/sim_machine.h"
@@ -96,7 +99,8 @@ std::string fault_text(const Fault& fault) {
   return text;
 }
 
-int run_utility(const SimOptions& options, const MachineConfig& config) {
+int run_utility(const SimOptions& options, const MachineConfig& config,
+                std::chrono::steady_clock::time_point started) {
   HostConsole console;
   HostCalendar host_calendar;
   FixedDateCalendar fixed_calendar(options.date);
@@ -120,23 +124,38 @@ int run_utility(const SimOptions& options, const MachineConfig& config) {
   }
 
   UtilityArgs args(options.utility_args);
+  int code = kExitOk;
   try {
-    const int result = run_program(machine->platform(), args.argc(), args.argv.data());
+    code = run_program(machine->platform(), args.argc(), args.argv.data()) & kExitCodeMask;
     std::fflush(stdout);
     if (trace) trace->close();
-    return result & kExitCodeMask;
   } catch (const Fault& fault) {
     std::fflush(stdout);
     if (trace) trace->close();
     std::fprintf(stderr, "\nvornax-sim: simulation fault: %s\n", fault_text(fault).c_str());
-    return kExitSimulationFault;
+    code = kExitSimulationFault;
   } catch (const SaveError& failed) {
     if (trace) trace->close();
-    return save_error(failed.what());
+    code = save_error(failed.what());
   }
+  if (options.stats) {
+    const RunStats stats{
+        .modelled_ns = machine->clock().now_ns(),
+        .host_ns = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                             std::chrono::steady_clock::now() - started)
+                                             .count()),
+        .programming_cycles = persistence.cycles_saved(),
+        .register_accesses = machine->bus().register_accesses(),
+    };
+    // On a terminal the utility's last line may lack its line feed.
+    if (::isatty(STDOUT_FILENO) && ::isatty(STDERR_FILENO)) std::fputc('\n', stderr);
+    std::fputs(stats_text(stats).c_str(), stderr);
+  }
+  return code;
 }
 
 int run(int argc, char** argv) {
+  const auto started = std::chrono::steady_clock::now();
   SimOptions options;
   try {
     options = parse_sim_command_line(argc, argv);
@@ -183,7 +202,7 @@ int run(int argc, char** argv) {
     std::fputs(machine_report(config, options.machine_file).c_str(), stdout);
     return kExitOk;
   }
-  return run_utility(options, config);
+  return run_utility(options, config, started);
 }
 
 }  // namespace

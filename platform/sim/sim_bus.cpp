@@ -35,6 +35,12 @@ const SimBus::MemRange* SimBus::mem_range(uint32_t address) const {
   return nullptr;
 }
 
+void SimBus::charge_memory(const MemRange* r) {
+  const bool ram = r && r->kind == MemoryKind::kRam;
+  clock_.advance(ram ? costs_.ram_ns : costs_.memory_ns);
+  if (!ram) ++device_mem_accesses_;
+}
+
 uint32_t SimBus::io_read(uint16_t port, unsigned width_bytes) {
   clock_.advance(costs_.port_ns);
   ++io_accesses_;
@@ -55,7 +61,7 @@ void SimBus::io_write(uint16_t port, uint32_t value, unsigned width_bytes) {
 uint32_t SimBus::mem_read(uint32_t address, unsigned width_bytes) {
   ++mem_accesses_;
   const MemRange* r = mem_range(address);
-  clock_.advance(r && r->kind == MemoryKind::kRam ? costs_.ram_ns : costs_.memory_ns);
+  charge_memory(r);
   if (r) return r->device->mem_read(address, width_bytes) & all_ones(width_bytes);
   ++undecoded_mem_;
   return all_ones(width_bytes);
@@ -64,7 +70,7 @@ uint32_t SimBus::mem_read(uint32_t address, unsigned width_bytes) {
 void SimBus::mem_write(uint32_t address, uint32_t value, unsigned width_bytes) {
   ++mem_accesses_;
   const MemRange* r = mem_range(address);
-  clock_.advance(r && r->kind == MemoryKind::kRam ? costs_.ram_ns : costs_.memory_ns);
+  charge_memory(r);
   if (r)
     r->device->mem_write(address, value & all_ones(width_bytes), width_bytes);
   else

@@ -66,6 +66,8 @@ class SimBus : public PortIo {
   void set_costs(const AccessCosts& costs) { costs_ = costs; }
   uint64_t io_accesses() const { return io_accesses_; }
   uint64_t mem_accesses() const { return mem_accesses_; }
+  // Port accesses and memory accesses that reached a device register (not RAM).
+  uint64_t register_accesses() const { return io_accesses_ + device_mem_accesses_; }
   // Accesses that no device decoded (floating reads, lost writes).
   uint64_t undecoded_io() const { return undecoded_io_; }
   uint64_t undecoded_mem() const { return undecoded_mem_; }
@@ -75,6 +77,7 @@ class SimBus : public PortIo {
   struct MemRange { uint32_t first, last; MemDevice* device; MemoryKind kind; };
   IoDevice* io_device(uint16_t port) const;
   const MemRange* mem_range(uint32_t address) const;
+  void charge_memory(const MemRange* range);
 
   VirtualClock& clock_;
   AccessCosts costs_;
@@ -82,6 +85,7 @@ class SimBus : public PortIo {
   std::vector<MemRange> mem_;
   uint64_t io_accesses_ = 0;
   uint64_t mem_accesses_ = 0;
+  uint64_t device_mem_accesses_ = 0;
   uint64_t undecoded_io_ = 0;
   uint64_t undecoded_mem_ = 0;
 };

@@ -29,7 +29,7 @@ const std::map<std::string, Takes>& known_options() {
   static const std::map<std::string, Takes> options = {
       {"machine", Takes::kValue},       {"trace", Takes::kValue},         {"date", Takes::kValue},
       {"kill-after-cycles", Takes::kValue}, {"reset-machine", Takes::kNothing}, {"show-machine", Takes::kNothing},
-      {"help", Takes::kNothing},        {"version", Takes::kNothing},
+      {"help", Takes::kNothing},        {"version", Takes::kNothing},     {"stats", Takes::kNothing},
   };
   return options;
 }
@@ -110,6 +110,7 @@ SimOptions parse_sim_command_line(int argc, const char* const* argv) {
       ("kill-after-cycles", "test aid", cxxopts::value<std::string>())
       ("reset-machine", "write the default machine")
       ("show-machine", "show the machine")
+      ("stats", "the run's figures")
       ("help", "help")
       ("version", "version");
   cxxopts::ParseResult parsed;
@@ -136,6 +137,7 @@ SimOptions parse_sim_command_line(int argc, const char* const* argv) {
   result.show_machine = parsed.count("show-machine") != 0;
   result.help = parsed.count("help") != 0;
   result.version = parsed.count("version") != 0;
+  result.stats = parsed.count("stats") != 0;
 
   if ((result.reset_machine || result.show_machine) && !result.utility_args.empty())
     throw SimUsageError(std::string(result.show_machine ? "--show-machine" : "--reset-machine") +
@@ -159,6 +161,9 @@ std::string sim_help_text() {
          "  --trace=FILE.vcd   record every adapter's EEPROM lines as a VCD file\n"
          "  --date=YYYY-MM-DD  the date the utility's clock shows (default: today)\n"
          "  --show-machine     show the machine and its EEPROMs; run nothing\n"
+         "  --stats            after the run, print its modelled and host time and\n"
+         "                     their ratio, programming cycles and register accesses\n"
+         "                     on standard error, one \"name: value\" line each\n"
          "  --reset-machine    write the built-in bench to the machine file and exit\n"
          "  --help             show this help and exit\n"
          "  --version          show the version and exit\n"

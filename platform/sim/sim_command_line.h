@@ -29,6 +29,7 @@ struct SimOptions {
   bool show_machine = false;
   bool help = false;
   bool version = false;
+  bool stats = false;  // print the run's figures on stderr at the end
   bool date_given = false;
   LocalDate date;
   uint64_t kill_after_cycles = 0;  // hidden test option: 0 = never

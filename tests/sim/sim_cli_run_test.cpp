@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <sstream>
 
 #include "platform/sim/default_machine.h"
 #include "platform/sim/machine_file.h"
@@ -68,6 +70,46 @@ TEST(SimCli, TheLogCarriesTheDateGivenAndTheTraceRecordsTheLines) {
   const std::string vcd = slurp(dir / "run.vcd");
   for (const char* wire : {"b00d03f0_cs", "b00d05f0_di", "b01d00f0_do"})
     EXPECT_NE(vcd.find(wire), std::string::npos) << wire;
+}
+
+// The "name: value" lines of --stats, in order.
+std::vector<std::pair<std::string, std::string>> stats_lines(const std::string& err) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);) {
+    const size_t colon = line.find(": ");
+    if (colon != std::string::npos) lines.emplace_back(line.substr(0, colon), line.substr(colon + 2));
+  }
+  return lines;
+}
+
+TEST(SimCli, StatsFollowTheRunOnStandardErrorAndLeaveItsOutputAlone) {
+  Scratch dir;
+  ASSERT_EQ(run_sim(dir, {"--machine=a.json", "--reset-machine"}).code, 0);
+  ASSERT_EQ(run_sim(dir, {"--machine=b.json", "--reset-machine"}).code, 0);
+  const auto plain = run_sim(dir, {"--machine=a.json", "-nic=2", "-ww", "0x20", "0x2222"});
+  const auto counted = run_sim(dir, {"--machine=b.json", "--stats", "-nic=2", "-ww", "0x20", "0x2222"});
+  ASSERT_EQ(counted.code, 0) << counted.err;
+  EXPECT_EQ(counted.out, plain.out);
+  EXPECT_EQ(slurp(dir / "b.json"), slurp(dir / "a.json"));
+
+  const auto lines = stats_lines(counted.err);
+  std::vector<std::string> names;
+  std::map<std::string, double> value;
+  for (const auto& [name, text] : lines) {
+    names.push_back(name);
+    value[name] = std::stod(text);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"modelled_seconds", "host_seconds", "modelled_over_host",
+                                             "programming_cycles", "register_accesses"}))
+      << counted.err;
+  // The word and the checksum word, each erased and then written.
+  EXPECT_EQ(value["programming_cycles"], 4);
+  EXPECT_GT(value["modelled_seconds"], 4 * 0.002);  // four 2 ms programming cycles at least
+  EXPECT_GT(value["host_seconds"], 0);
+  EXPECT_NEAR(value["modelled_over_host"], value["modelled_seconds"] / value["host_seconds"],
+              0.01 * value["modelled_over_host"] + 0.1);
+  EXPECT_GT(value["register_accesses"], 1000);
 }
 
 TEST(SimCli, ShowMachineGivesEachAdapterItsSlotChecksumsAndWords) {
