@@ -28,7 +28,15 @@ constexpr size_t kMacTextLength = 12;  // twelve hexadecimal digits, no separato
 // Device IDs the utility works on without an override (both families).
 constexpr std::array<uint16_t, 5> kSupportedDeviceIds = {0x2F11, 0x2F13, 0x2F12, 0x2F21, 0x2F22};
 
-bool starts_option(const char* arg) { return arg[0] == '-' || arg[0] == '/'; }
+// "-" starts an option. "/" started one on the system the options come from,
+// but on Linux it starts every absolute path: an argument that begins with "/"
+// and holds a further "/" (/srv/line/image.txt) names a file, while one
+// without ("/ALL", "/?") is still an option that matches nothing.
+bool starts_option(std::string_view arg) {
+  if (arg.empty()) return false;
+  if (arg.front() == '-') return true;
+  return arg.front() == '/' && arg.find('/', 1) == std::string_view::npos;
+}
 
 void upper_case_in_place(char* arg) {
   for (char* c = arg; *c != '\0'; ++c) {

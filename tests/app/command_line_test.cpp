@@ -245,6 +245,19 @@ INSTANTIATE_TEST_SUITE_P(
                        o.address_arg = "File.Txt";
                        o.image_path = "Image.Eep";
                      }},
+        // An absolute path ("/" and a further "/") names a file wherever a file is named.
+        AcceptedCase{{"/srv/line/image.txt", "/mnt/pool/eelog.dat"},
+                     [](RunOptions& o) {
+                       o.image_and_address = 1;
+                       o.image_path = "/SRV/LINE/IMAGE.TXT";
+                       o.address_arg = "/mnt/pool/eelog.dat";
+                     }},
+        AcceptedCase{{"-a", "/mnt/pool/eelog.dat", "-D", "//image"},
+                     [](RunOptions& o) {
+                       o.address_only = o.image_only = 1;
+                       o.address_arg = "/mnt/pool/eelog.dat";
+                       o.image_path = "//image";
+                     }},
         AcceptedCase{{"-d", kLongName},  // kept whole, however long
                      [](RunOptions& o) {
                        o.image_only = 1;
@@ -294,6 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{{"-SB", "0xA"}, kHelpPages, 3},
         // Nothing matches: a "/" start, an empty argument, near misses of exact forms.
         EndingCase{{"/ALL"}, kBadParameter, 3},
+        EndingCase{{"/?"}, kBadParameter, 3},
         EndingCase{{""}, kBadParameter, 3},
         EndingCase{{"-ALLX"}, kBadParameter, 3},
         EndingCase{{"-NIC"}, kBadParameter, 3},
