@@ -1,110 +1,161 @@
-// The address file operation: read, write the new log beside the old one, put it in place, program.
+// The address file operation: under the pool's lock read the address file,
+// write the new log beside the old one and put it in place durably; then program.
 #include "files/address_file_assign.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <optional>
+#include <memory>
 
 #include "files/address_log.h"
+#include "files/dos_text.h"
 #include "files/file_open.h"
-#include "files/hex_digits.h"
 #include "files/output_file.h"
+#include "files/temp_log.h"
 
 namespace vornax {
 namespace {
 
-constexpr int kTempNameAttempts = 100;
+// The address file is read and the log written in pieces of this size, so a
+// run's memory does not grow with the pool.
+constexpr size_t kChunkBytes = 64 * 1024;
 
-struct TempLog {
-  std::string path;
-  int error = 0;
-};
+AddressStepProbe g_step_probe = nullptr;
 
-// The temporary file lies in the log's directory, so the rename stays on one disk.
-std::string temp_log_name(const std::string& log_path, int attempt) {
-  const size_t slash = log_path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : log_path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? log_path : log_path.substr(slash + 1);
-  return dir + "." + base + "." + std::to_string(getpid()) + "." + std::to_string(attempt) + ".tmp";
+void reached(AddressStep step) {
+  if (g_step_probe != nullptr) g_step_probe(step);
 }
 
-// Create and fully write the new log beside the old one.
-TempLog write_temp_log(const std::string& log_path, const std::string& text) {
-  // A directory of the log's name would refuse the final rename (a link to one
-  // would just be replaced): find out now.
-  struct stat st {};
-  if (lstat(log_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {"", EISDIR};
-
-  TempLog temp;
-  for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-    temp.path = temp_log_name(log_path, attempt);
-    const NewFile file = create_new_file(temp.path);
-    if (file.fd < 0) {
-      temp.error = file.error;
-      if (file.error == EEXIST) continue;  // a leftover of an earlier run
-      return {"", temp.error};
-    }
-    temp.error = write_and_close(file.fd, text, true);
-    if (temp.error != 0) {
-      unlink(temp.path.c_str());
-      return {"", temp.error};
-    }
-    return temp;
-  }
-  return {"", temp.error};
-}
-
-std::string log_error(const char* format, const std::string& log_path, int error,
-                      const std::string& detail) {
-  char text[512];
-  std::snprintf(text, sizeof text, format, log_path.c_str(), std::strerror(error), detail.c_str());
+std::string error_line(const char* format, const std::string& log_path, const std::string& cause) {
+  char text[1024];
+  std::snprintf(text, sizeof text, format, log_path.c_str(), cause.c_str(), log_path.c_str());
   return text;
+}
+
+AddressFileResult not_writable(std::string error) {
+  AddressFileResult result;
+  result.outcome = AddressFileOutcome::kLogNotWritable;
+  result.error = std::move(error);
+  return result;
+}
+
+AddressFileResult cannot_open(const InputFile& input) {
+  note_unreadable_input(input);
+  AddressFileResult result;
+  result.outcome = AddressFileOutcome::kCannotOpen;
+  return result;
+}
+
+AddressFileResult lock_failure(const PoolLock& lock, const std::string& log_path, const PoolLockWait& wait) {
+  if (lock.timed_out()) {
+    return not_writable(error_line(
+        "ERROR: Address pool %s stayed locked by another station for more than %s; programming skipped. "
+        "Check for a station stuck while taking an address from %s, stop it, and run again.\n",
+        log_path, wait_text(wait.limit)));
+  }
+  return not_writable(error_line(
+      "ERROR: Cannot lock address pool %s (%s); programming skipped. Check that the directory of %s is "
+      "writable and that its file system supports record locks (a share not mounted with nolock).\n",
+      log_path, std::strerror(lock.error())));
+}
+
+AddressFileResult log_failure(const LogStepFailure& failure, const std::string& log_path) {
+  const std::string format = std::string("ERROR: Cannot ") + failure.step +
+                             " log file %s (%s); programming skipped. "
+                             "Check that the directory of %s is writable and the log is not a directory.\n";
+  return not_writable(error_line(format.c_str(), log_path, std::strerror(failure.error)));
+}
+
+// Copies the address file into the new log, line by line, deciding as it goes.
+// False when the address file cannot be read to its end; `written` tells a
+// failed write.
+bool stream_log(InputFile& input, TempLog& temp, AddressLogBuilder& builder, LogStepFailure& written) {
+  auto buffer = std::make_unique<char[]>(kChunkBytes);
+  std::string log;
+  const auto add = [&](std::string_view line) { builder.add(line, log); };
+  DosLineSplitter splitter;
+  for (;;) {
+    const ssize_t n = read_input_chunk(input, buffer.get(), kChunkBytes);
+    if (n < 0) return false;
+    const bool more = n > 0 && splitter.feed(std::string_view(buffer.get(), static_cast<size_t>(n)), add);
+    if (log.size() >= kChunkBytes || !more) {
+      if (!more) splitter.finish(add);
+      written = temp.append(log);
+      if (written.error != 0) return true;
+      log.clear();
+    }
+    if (!more) return true;
+  }
 }
 
 }  // namespace
 
-AddressFileResult assign_from_address_file(const std::string& address_path,
-                                           const std::string& log_path, Calendar& calendar,
-                                           const ProgramAddress& program) {
+void set_address_step_probe(AddressStepProbe probe) { g_step_probe = probe; }
+
+std::string pool_log_path(const std::string& address_path, const std::string& log_name) {
+  const auto on_disk = resolve_input_name(address_path);
+  if (!on_disk) return log_name;
+  std::string target = *on_disk;
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // A link named like the log stands for the pool it points to.
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(target.c_str(), nullptr), &std::free);
+    if (real) target = real.get();
+  }
+  return base_name_of(target) == base_name_of(log_name) ? target : log_name;
+}
+
+AddressFileResult take_next_address(const std::string& address_path, const std::string& log_name,
+                                    Calendar& calendar, const PoolLockWait& wait) {
+  // A name that is not there needs no lock to be refused (and leaves no lock file behind).
+  if (!resolve_input_name(address_path)) return cannot_open(InputFile{});
+
+  const std::string log_path = pool_log_path(address_path, log_name);
+  const PoolLock lock(PoolLock::lock_name(log_path), wait);
+  if (!lock.held()) return lock_failure(lock, log_path, wait);
+  reached(AddressStep::kLocked);
+  remove_stale_temp_logs(log_path, wait.notes);
+
+  // Opened only now, under the lock: it may be the log, which another station
+  // may have replaced a moment ago.
+  InputFile input = open_input_file(address_path, kAddressFileMaxBytes);
+  if (input.refusal != InputRefusal::kNone) return cannot_open(input);
+
+  // A directory of the log's name would refuse the final rename (a link to one
+  // would just be replaced): find out before writing.
+  struct stat st {};
+  if (::lstat(log_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return log_failure({EISDIR, "write"}, log_path);
+
+  TempLog temp(log_path);
+  if (temp.created().error != 0) return log_failure(temp.created(), log_path);
+  AddressLogBuilder builder([&calendar] { return calendar.today(); });
+  LogStepFailure failure;
+  if (!stream_log(input, temp, builder, failure)) return cannot_open(input);
+  if (failure.error != 0) return log_failure(failure, log_path);
+
+  if (failure = temp.finish(); failure.error != 0) return log_failure(failure, log_path);
+  reached(AddressStep::kLogWritten);
+  if (failure = temp.replace_log(); failure.error != 0) return log_failure(failure, log_path);
+  reached(AddressStep::kLogReplaced);
+  // Should the flush fail, the address may be logged or not after a power
+  // cut: it is not programmed, so at worst it is lost, never given twice.
+  if (failure = temp.make_durable(); failure.error != 0) return log_failure(failure, log_path);
+  reached(AddressStep::kLogDurable);
+
   AddressFileResult result;
-  std::string raw;
-  if (!read_input_file(address_path, raw)) {
-    result.outcome = AddressFileOutcome::kCannotOpen;
-    return result;
-  }
+  if (builder.chosen()) result.address = builder.address();
+  return result;
+}
 
-  const AddressFileScan scan = scan_address_file(raw);
-  const LocalDate date = scan.chosen ? calendar.today() : LocalDate{};
-  const TempLog temp = write_temp_log(log_path, format_address_log(scan, date));
-  if (temp.path.empty()) {
-    result.outcome = AddressFileOutcome::kLogNotWritable;
-    result.error = log_error(
-        "ERROR: Cannot write log file %s (%s); programming skipped. "
-        "Check that the current directory is writable and %s is not a directory.\n",
-        log_path, temp.error, log_path);
-    return result;
-  }
-
-  // The log goes in place before the address is programmed: a run that dies
-  // in between leaves the address logged but unused (one address lost), never
-  // programmed but unlogged (one address on two boards).
-  if (rename(temp.path.c_str(), log_path.c_str()) != 0) {
-    const int error = errno;
-    unlink(temp.path.c_str());
-    result.outcome = AddressFileOutcome::kLogNotWritable;
-    result.error = log_error(
-        "ERROR: Cannot replace log file %s (%s); programming skipped. "
-        "Check that the current directory is writable and %s is not a directory.\n",
-        log_path, error, log_path);
-    return result;
-  }
-
-  if (scan.chosen) {
-    program(scan.address);
+AddressFileResult assign_from_address_file(const std::string& address_path, const std::string& log_name,
+                                           Calendar& calendar, const ProgramAddress& program,
+                                           const PoolLockWait& wait) {
+  AddressFileResult result = take_next_address(address_path, log_name, calendar, wait);
+  if (result.address) {
+    program(*result.address);
     result.programmed = true;
   }
   return result;

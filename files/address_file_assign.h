@@ -1,37 +1,68 @@
 // Taking the next address from an address file and keeping its log, with the
 // EEPROM programming handed in, so the file handling stands on its own.
 //
-// The address file is read whole first, so the log may be the address file
-// itself. The new log is written completely to a temporary file beside the
-// log and renamed over it BEFORE anything is programmed: an address
-// programmed but not logged would be handed out again, while one logged but
-// not programmed is merely lost. A crash never leaves a torn log.
+// Taking an address is one step under the pool's lock (files/pool_lock.h):
+// read the address file, write the new log beside the old one, flush it,
+// rename it over the log and flush the directory. Only then, the lock
+// released, is the address programmed: an address programmed but not logged
+// would be handed out again, while one logged but not programmed is merely
+// lost. A crash never leaves a torn log.
+//
+// The log is "eelog.dat" in the current directory, except when the address
+// file is itself a log of that name in another directory (a shared pool,
+// "-a /mnt/pool/eelog.dat", followed through symbolic links): then the new log
+// replaces that file, so every station naming the pool advances it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "files/mac_address.h"
+#include "files/pool_lock.h"
 #include "platform/platform.h"
 
 namespace vornax {
 
+// A pool of 16 million addresses (a whole 24-bit block) is about 230 MB; a
+// larger file is the wrong file. It is streamed, never held whole.
+inline constexpr uint64_t kAddressFileMaxBytes = uint64_t{1} << 30;
+
 enum class AddressFileOutcome {
-  kDone,            // log replaced; an address was programmed if one was free
+  kDone,            // log replaced; an address was taken (and programmed) if one was free
   kCannotOpen,      // the address file cannot be read; nothing touched
-  kLogNotWritable,  // the new log cannot be written or put in place; nothing programmed
+  kLogNotWritable,  // the new log cannot be written or put in place, or the pool
+                    // stayed locked by another station; nothing programmed
 };
 
 struct AddressFileResult {
   AddressFileOutcome outcome = AddressFileOutcome::kDone;
+  std::optional<MacBytes> address;  // the address taken, logged and durable
   bool programmed = false;
   std::string error;  // one "ERROR: ..." line when the log cannot be written
 };
 
+// Takes the next free address of the address file (under the pool's lock, the
+// log written and durable) without programming it. log_name is the log in
+// the current directory (see above for a pool elsewhere).
+AddressFileResult take_next_address(const std::string& address_path, const std::string& log_name,
+                                    Calendar& calendar, const PoolLockWait& wait = {});
+
 using ProgramAddress = std::function<void(const MacBytes&)>;
 
-AddressFileResult assign_from_address_file(const std::string& address_path,
-                                           const std::string& log_path, Calendar& calendar,
-                                           const ProgramAddress& program);
+// take_next_address, then programs the address taken, if any.
+AddressFileResult assign_from_address_file(const std::string& address_path, const std::string& log_name,
+                                           Calendar& calendar, const ProgramAddress& program,
+                                           const PoolLockWait& wait = {});
+
+// The log a run with this address file writes (see above).
+std::string pool_log_path(const std::string& address_path, const std::string& log_name);
+
+// Test aid: the points of the locked step, in order. vornax-sim's hidden
+// --kill-in-address-step option stops the process at one of them.
+enum class AddressStep { kLocked, kLogWritten, kLogReplaced, kLogDurable };
+using AddressStepProbe = void (*)(AddressStep);
+void set_address_step_probe(AddressStepProbe probe);  // nullptr: none (the default)
 
 }  // namespace vornax

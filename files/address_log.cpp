@@ -15,37 +15,31 @@ std::string_view hex_prefix(std::string_view line) { return line.substr(0, leadi
 
 }  // namespace
 
-AddressFileScan scan_address_file(std::string_view raw) {
-  AddressFileScan scan;
-  scan.lines = split_dos_lines(raw);
-  for (size_t i = 0; i < scan.lines.size(); ++i) {
-    const std::string& line = scan.lines[i];
-    if (is_used(line)) continue;
-    if (const auto address = mac_from_text(line)) {
-      scan.chosen = i;
-      scan.address = *address;
-      break;
-    }
+void AddressLogBuilder::add(std::string_view line, std::string& log) {
+  const size_t number = lines_++;
+  if (chosen_ || is_used(line)) {
+    log.append(line);
+  } else if (const auto address = mac_from_text(line)) {
+    chosen_ = number;
+    address_ = *address;
+    const LocalDate date = today_();
+    char stamp[48];
+    std::snprintf(stamp, sizeof stamp, "\t%d/%d/%d", date.month, date.day, date.year);
+    log.append(hex_prefix(line));
+    log.append(stamp);
+  } else {
+    log.append(hex_prefix(line));
   }
-  return scan;
+  log.append(kDosLineEnd);
 }
 
-std::string format_address_log(const AddressFileScan& scan, const LocalDate& date) {
-  std::string log;
-  for (size_t i = 0; i < scan.lines.size(); ++i) {
-    const std::string& line = scan.lines[i];
-    const bool after_chosen = scan.chosen && i > *scan.chosen;
-    if (after_chosen || is_used(line)) {
-      append_dos_line(log, line);
-    } else if (scan.chosen && i == *scan.chosen) {
-      char stamp[48];
-      std::snprintf(stamp, sizeof stamp, "\t%d/%d/%d", date.month, date.day, date.year);
-      append_dos_line(log, std::string(hex_prefix(line)) + stamp);
-    } else {
-      append_dos_line(log, hex_prefix(line));
-    }
-  }
-  return log;
+AddressLog build_address_log(std::string_view raw, const LocalDate& date) {
+  AddressLog result;
+  AddressLogBuilder builder([&date] { return date; });
+  for (const std::string& line : split_dos_lines(raw)) builder.add(line, result.text);
+  result.chosen = builder.chosen();
+  result.address = builder.address();
+  return result;
 }
 
 }  // namespace vornax

@@ -9,10 +9,10 @@
 // the lines after it unchanged.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "files/mac_address.h"
 #include "platform/platform.h"
@@ -21,15 +21,33 @@ namespace vornax {
 
 inline constexpr char kUsedLineMark = '/';
 
-struct AddressFileScan {
-  std::vector<std::string> lines;  // the file's lines, line ends removed
-  std::optional<size_t> chosen;    // the line taken, if any
-  MacBytes address{};              // its first 12 digits, when chosen
+// Builds the log line by line as the address file is read, so neither file
+// is ever held whole.
+class AddressLogBuilder {
+ public:
+  // `today` is asked once, when the address line is taken.
+  explicit AddressLogBuilder(std::function<LocalDate()> today) : today_(std::move(today)) {}
+
+  // Appends the log line (with its CR LF) for the address file's next line,
+  // given without its line end.
+  void add(std::string_view line, std::string& log);
+
+  const std::optional<size_t>& chosen() const { return chosen_; }  // the line taken, counted from 0
+  const MacBytes& address() const { return address_; }              // its first 12 digits, when taken
+
+ private:
+  std::function<LocalDate()> today_;
+  size_t lines_ = 0;
+  std::optional<size_t> chosen_;
+  MacBytes address_{};
 };
 
-AddressFileScan scan_address_file(std::string_view raw);
-
-// The log's text, lines ending CR LF; date is used only when a line was chosen.
-std::string format_address_log(const AddressFileScan& scan, const LocalDate& date);
+// A whole address file's log at once.
+struct AddressLog {
+  std::string text;
+  std::optional<size_t> chosen;
+  MacBytes address{};
+};
+AddressLog build_address_log(std::string_view raw, const LocalDate& date);
 
 }  // namespace vornax

@@ -6,8 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace vornax {
 namespace {
@@ -41,6 +45,28 @@ std::optional<std::string> unique_match(const std::string& directory, std::strin
   return found;
 }
 
+InputFile refused(const std::string& name, InputRefusal refusal, std::string why) {
+  InputFile file;
+  file.name = name;
+  file.refusal = refusal;
+  file.why = std::move(why);
+  return file;
+}
+
+const char* file_kind(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO (named pipe)";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISDIR(mode)) return "a directory";
+  return "a special file";
+}
+
+InputFile refused_not_regular(const std::string& name, mode_t mode) {
+  return refused(name, InputRefusal::kNotRegular,
+                std::string("it is ") + file_kind(mode) + ", not a regular file; name the file itself");
+}
+
 }  // namespace
 
 std::optional<std::string> resolve_input_name(const std::string& name) {
@@ -72,28 +98,76 @@ std::optional<std::string> resolve_input_name(const std::string& name) {
   return resolved;
 }
 
-bool read_input_file(const std::string& name, std::string& content) {
-  content.clear();
+InputFile open_input_file(const std::string& name, uint64_t max_bytes) {
   const auto path = resolve_input_name(name);
-  if (!path) return false;
-  const int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (!path) return refused(name, InputRefusal::kNotFound, "");
+
+  // Look before opening: opening a device can act on it (a tape rewinds).
   struct stat st {};
-  bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-  char buffer[4096];
-  while (ok) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      content.append(buffer, static_cast<size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      ok = false;
-    }
+  if (::stat(path->c_str(), &st) != 0) {
+    if (errno == ENOENT) return refused(name, InputRefusal::kNotFound, "");
+    return refused(name, InputRefusal::kReadError, std::strerror(errno));
   }
-  close(fd);
-  if (!ok) content.clear();
-  return ok;
+  if (!S_ISREG(st.st_mode)) return refused_not_regular(name, st.st_mode);
+
+  // O_NONBLOCK: should a FIFO take the name's place after the look, opening it still never waits.
+  InputFile file;
+  file.name = name;
+  file.fd = UniqueFd(::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file.fd.valid()) return refused(name, InputRefusal::kReadError, std::strerror(errno));
+  if (::fstat(file.fd.get(), &st) != 0) return refused(name, InputRefusal::kReadError, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return refused_not_regular(name, st.st_mode);
+
+  const auto size = static_cast<uint64_t>(st.st_size);
+  if (size > max_bytes) {
+    return refused(name, InputRefusal::kTooLarge,
+                  "it holds " + std::to_string(size) + " bytes, more than the " + std::to_string(max_bytes) +
+                      " bytes allowed for it; check that the right file is named");
+  }
+  file.left = size;
+  return file;
+}
+
+ssize_t read_input_chunk(InputFile& file, char* buffer, size_t capacity) {
+  const size_t wanted = static_cast<size_t>(std::min<uint64_t>(capacity, file.left));
+  if (wanted == 0) return 0;
+  ssize_t n = 0;
+  do {
+    n = ::read(file.fd.get(), buffer, wanted);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    file = refused(file.name, InputRefusal::kReadError, std::strerror(errno));
+    return -1;
+  }
+  // A file cut short while it was read simply ends sooner.
+  file.left = n == 0 ? 0 : file.left - static_cast<uint64_t>(n);
+  return n;
+}
+
+void note_unreadable_input(const InputFile& file) {
+  if (file.why.empty()) return;
+  std::fprintf(stderr, "%s: cannot read %s: %s\n", program_invocation_short_name, file.name.c_str(),
+               file.why.c_str());
+}
+
+bool read_input_file(const std::string& name, uint64_t max_bytes, std::string& content) {
+  content.clear();
+  InputFile file = open_input_file(name, max_bytes);
+  // One buffer of the file's size: memory stays at the size of the file.
+  content.resize(static_cast<size_t>(file.left));
+  size_t done = 0;
+  while (file.refusal == InputRefusal::kNone) {
+    const ssize_t n = read_input_chunk(file, content.data() + done, content.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  if (file.refusal != InputRefusal::kNone) {
+    note_unreadable_input(file);
+    content.clear();
+    return false;
+  }
+  content.resize(done);
+  return true;
 }
 
 }  // namespace vornax

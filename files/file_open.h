@@ -5,18 +5,55 @@
 // of the path is taken by its exact name, or else by the one name in its
 // directory that equals it ignoring case. No such name, or two or more, and the
 // file cannot be opened.
+//
+// Only regular files are read. A FIFO, a device or a socket is refused at once
+// without waiting on it (a FIFO with no writer would block a run forever, a
+// link to /dev/zero never ends), and so is a file larger than its kind may be.
+// Reading stops at the size the file had when it was opened, so a file that
+// keeps growing cannot keep a run reading.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "files/unique_fd.h"
+
 namespace vornax {
+
+enum class InputRefusal {
+  kNone,        // open, and a regular file
+  kNotFound,    // no such name, nor exactly one matching it ignoring case
+  kNotRegular,  // a FIFO, device, socket or directory
+  kTooLarge,    // larger than the limit for its kind
+  kReadError,   // the system refused to open or read it
+};
+
+struct InputFile {
+  std::string name;     // as the command line gave it
+  UniqueFd fd;          // open for reading when refusal is kNone
+  uint64_t left = 0;    // bytes still to read, from the size at opening
+  InputRefusal refusal = InputRefusal::kNone;
+  std::string why;      // for the note on standard error; empty for kNone and kNotFound
+};
 
 // The name under which the file lies on disk; nullopt when there is none.
 std::optional<std::string> resolve_input_name(const std::string& name);
 
-// Read the whole file. False when it cannot be opened or read (a directory
-// cannot be read as a file); content is then left empty.
-bool read_input_file(const std::string& name, std::string& content);
+InputFile open_input_file(const std::string& name, uint64_t max_bytes);
+
+// Reads the next bytes, at most `capacity`; 0 at the end. -1 when reading
+// fails: the file is then refused with kReadError.
+ssize_t read_input_chunk(InputFile& file, char* buffer, size_t capacity);
+
+// Tells on standard error why the file cannot be read (nothing for a name
+// that is not there: the utility's own message says enough).
+void note_unreadable_input(const InputFile& file);
+
+// Read the whole file. False when it cannot be opened or read (the note is
+// given); content is then left empty.
+bool read_input_file(const std::string& name, uint64_t max_bytes, std::string& content);
 
 }  // namespace vornax

@@ -53,7 +53,7 @@ EepromImage parse_image_text(std::string_view raw) {
 
 bool load_image_file(const std::string& path, EepromImage& image) {
   std::string raw;
-  if (!read_input_file(path, raw)) return false;
+  if (!read_input_file(path, kImageFileMaxBytes, raw)) return false;
   image = parse_image_text(raw);
   return true;
 }

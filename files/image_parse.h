@@ -20,6 +20,11 @@ namespace vornax {
 inline constexpr char kImageCommentStart = ';';
 inline constexpr uint16_t kImageSaturatedWord = 0xFFFF;  // a token of 2^31 or more
 
+// An image is at most 256 words of a few digits: even a richly commented one
+// is a few kilobytes. A larger file is the wrong file (a disk image, a log) and
+// is refused before it is read.
+inline constexpr uint64_t kImageFileMaxBytes = uint64_t{16} << 20;
+
 struct EepromImage {
   std::array<uint16_t, kMaxEepromWords> words{};  // image word k is meant for EEPROM word k
   size_t words_in_file = 0;                       // all words found, also those past the array
@@ -31,7 +36,8 @@ uint16_t image_token_value(std::string_view digits);
 // Parse a file's raw bytes (a Ctrl-Z ends them).
 EepromImage parse_image_text(std::string_view raw);
 
-// Read and parse an image file; false when it cannot be opened.
+// Read and parse an image file; false when it cannot be opened or read (the
+// reason is noted on standard error).
 bool load_image_file(const std::string& path, EepromImage& image);
 
 }  // namespace vornax

@@ -22,25 +22,44 @@ NewFile create_new_file(const std::string& path) {
   return file;
 }
 
-int write_and_close(int fd, std::string_view data, bool flush_to_disk) {
-  int error = 0;
+int write_all(int fd, std::string_view data) {
   while (!data.empty()) {
     const ssize_t n = write(fd, data.data(), data.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      error = errno;
-      break;
+      return errno;
     }
-    if (n == 0) {  // no progress: give up rather than spin
-      error = EIO;
-      break;
-    }
+    if (n == 0) return EIO;  // no progress: give up rather than spin
     data.remove_prefix(static_cast<size_t>(n));
   }
-  // A file system that cannot sync (EINVAL) has nothing more to flush.
+  return 0;
+}
+
+int write_and_close(int fd, std::string_view data, bool flush_to_disk) {
+  int error = write_all(fd, data);
   if (error == 0 && flush_to_disk && fsync(fd) != 0 && errno != EINVAL) error = errno;
   if (close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
   return error;
+}
+
+int flush_directory(const std::string& directory) {
+  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int error = fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+  close(fd);
+  return error;
+}
+
+std::string directory_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string base_name_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace vornax

@@ -24,6 +24,7 @@
 
 #include "files/address_file_assign.h"
 #include "files/address_log.h"
+#include "files/dos_text.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_platform.h"
 #include "fuzz/scratch_dir.h"
@@ -148,11 +149,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The reader and the log builder.
   const std::vector<std::string> lines = reference_lines(raw);
   const std::optional<size_t> chosen = reference_choice(lines);
-  const AddressFileScan scan = scan_address_file(raw);
-  FUZZ_CHECK(scan.lines == lines);
-  FUZZ_CHECK(scan.chosen == chosen);
-  if (chosen) FUZZ_CHECK(scan.address == address_of(lines[*chosen]));
-  const std::string log = format_address_log(scan, kFuzzDate);
+  FUZZ_CHECK(split_dos_lines(raw) == lines);
+  const AddressLog built = build_address_log(raw, kFuzzDate);
+  FUZZ_CHECK(built.chosen == chosen);
+  if (chosen) FUZZ_CHECK(built.address == address_of(lines[*chosen]));
+  const std::string& log = built.text;
   check_log(lines, chosen, log);
 
   // The file operation, then its log as the next run's address file.
@@ -161,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const FileRun first = run_file_operation(kAddressFile);
   FUZZ_CHECK(first.log == log);
   FUZZ_CHECK(first.programmed.size() == (chosen ? 1u : 0u));
-  if (chosen) FUZZ_CHECK(first.programmed[0] == scan.address);
+  if (chosen) FUZZ_CHECK(first.programmed[0] == built.address);
 
   const FileRun second = run_file_operation(kLogFile);
   const std::vector<std::string> relogged = reference_lines(first.log);

@@ -2,7 +2,11 @@
 // the log "eelog.dat", "-mac=", the dump and its reload, and the file errors.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <functional>
 
 #include "e2e/sim_run.h"
 
@@ -91,30 +95,65 @@ TEST(FileCommands, DumpNeverOverwritesAndReloadsAsAnImage) {
   EXPECT_EQ(word_sum(sim.eeprom(1)), 0xBABA);
 }
 
-// Every file error: its message, exit code 8, and no EEPROM word changed.
+// Every file error: its message, exit code 8, and no EEPROM word changed. An
+// input that is not a regular file, or far too large, is refused at once: a
+// FIFO without a writer must not hang the run (the alarm ends a hung test).
 TEST(FileCommands, FileErrorsLeaveTheEepromUntouched) {
+  constexpr unsigned kHungAfterSeconds = 20;
+  const auto fifo = [](const char* name) { ASSERT_EQ(::mkfifo(name, 0600), 0); };
+  const auto dev_zero = [](const char* name) { ASSERT_EQ(::symlink("/dev/zero", name), 0); };
+  const auto sparse = [](const char* name, off_t size) {
+    write_file(name, "");
+    ASSERT_EQ(::truncate(name, size), 0);  // sparse: costs no disk
+  };
   struct Case {
     const char* name;
     std::vector<std::string> args;
     std::string message;
+    std::function<void()> setup = [] {};
   };
+  const std::string kCannotOpen = "\n\nFile cannot be opened for reading\n";
   const std::vector<Case> cases = {
-      {"MissingImage", {"-d", "nothing.txt", "-nic=1"}, "\n\nFile cannot be opened for reading\n"},
-      {"MissingAddressFile", {"-a", "nothing.txt", "-nic=1"}, "\n\nFile cannot be opened for reading\n"},
+      {"MissingImage", {"-d", "nothing.txt", "-nic=1"}, kCannotOpen},
+      {"MissingAddressFile", {"-a", "nothing.txt", "-nic=1"}, kCannotOpen},
       {"ImageWithoutAddress", {"-nic=1", "image.txt"}, "ERROR: No Map file supplied. \n"},
       {"ShortMac", {"-nic=1", "-mac=02AABB"}, "Mac address = 02AABB\nERROR: Incorrect length on MAC address. \n"},
+      {"FifoImage", {"-d", "image.txt", "-nic=1"}, kCannotOpen, [&] { fifo("image.txt"); }},
+      {"FifoAddressFile", {"-a", "eelog.dat", "-nic=1"}, kCannotOpen, [&] { fifo("eelog.dat"); }},
+      {"DevZeroImage", {"-d", "image.txt", "-nic=1"}, kCannotOpen, [&] { dev_zero("image.txt"); }},
+      {"DevZeroAddressFile", {"-a", "addr.txt", "-nic=1"}, kCannotOpen, [&] { dev_zero("addr.txt"); }},
+      {"OversizedImage", {"-d", "image.txt", "-nic=1"}, kCannotOpen, [&] { sparse("image.txt", off_t{1} << 30); }},
+      {"OversizedAddressFile", {"-a", "addr.txt", "-nic=1"}, kCannotOpen,
+       [&] { sparse("addr.txt", off_t{4} << 30); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
+    c.setup();
     SimRun sim;
     const std::vector<uint16_t> before = sim.eeprom(0).words();
+    ::alarm(kHungAfterSeconds);
     EXPECT_EQ(sim.run(c.args), 8);
+    ::alarm(0);
     EXPECT_TRUE(sim.output().size() >= c.message.size() &&
                 sim.output().compare(sim.output().size() - c.message.size(), c.message.size(), c.message) == 0)
         << sim.output();
     EXPECT_EQ(sim.eeprom(0).words(), before);
   }
+}
+
+// Absolute paths name the image and the address file like any other name.
+TEST(FileCommands, AbsolutePathsNameTheFiles) {
+  ScratchDir dir;
+  write_file("image.txt", image_text());
+  write_file("addresses.txt", kAddresses);
+  SimRun sim;
+  ASSERT_EQ(sim.run({(dir.path() / "image.txt").string(), (dir.path() / "addresses.txt").string(), "-nic=1"}), 0)
+      << sim.output();
+  EXPECT_EQ(sim.eeprom(0).word(3), 0x1003);
+  EXPECT_EQ(sim.eeprom(0).word(2), 0x01DD);
+  ASSERT_EQ(sim.run({"-a", (dir.path() / "eelog.dat").string(), "-nic=1"}), 0) << sim.output();
+  EXPECT_EQ(sim.eeprom(0).word(2), 0x02DD);
 }
 
 // An unreadable image file is not hidden by the address step that follows it.

@@ -44,7 +44,7 @@ TEST_F(AddressFileAssign, ProgramsTheAddressAndReplacesTheLog) {
   EXPECT_EQ(programmed, (std::vector<MacBytes>{{0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE}}));
   EXPECT_EQ(dir.read("eelog.dat"), "\r\n02aabbccddee\t3/7/2024\r\n");
   EXPECT_EQ(dir.read("addr.txt"), "remark\r\n02aabbccddee\r\n");  // never changed
-  EXPECT_EQ(dir.names(), (std::set<std::string>{"addr.txt", "eelog.dat"}));
+  EXPECT_EQ(dir.names(), (std::set<std::string>{"addr.txt", "eelog.dat", "eelog.dat.lock"}));
 }
 
 TEST_F(AddressFileAssign, LogAsItsOwnAddressFileHandsOutOneAddressPerRun) {
@@ -88,7 +88,7 @@ TEST_F(AddressFileAssign, UnwritableLogProgramsNothing) {
     EXPECT_EQ(result.error.back(), '\n');
   }
   EXPECT_TRUE(programmed.empty());
-  EXPECT_EQ(dir.names(), (std::set<std::string>{"addr.txt", "plain", "eelog.dat"}));
+  EXPECT_EQ(dir.names(), (std::set<std::string>{"addr.txt", "plain", "eelog.dat", "eelog.dat.lock"}));
 }
 
 TEST_F(AddressFileAssign, LogWriteFailingPartWayProgramsNothing) {
@@ -106,7 +106,7 @@ TEST_F(AddressFileAssign, LogWriteFailingPartWayProgramsNothing) {
   EXPECT_NE(result.error.find(std::strerror(EFBIG)), std::string::npos) << result.error;
   EXPECT_TRUE(programmed.empty());
   EXPECT_EQ(dir.read("eelog.dat"), "old log\r\n");
-  EXPECT_EQ(dir.names(), (std::set<std::string>{"addr.txt", "eelog.dat"}));
+  EXPECT_EQ(dir.names(), (std::set<std::string>{"addr.txt", "eelog.dat", "eelog.dat.lock"}));
 }
 
 // The dated log is in place before the address is programmed, so a run that
@@ -123,7 +123,7 @@ TEST_F(AddressFileAssign, LogIsInPlaceBeforeTheAddressIsProgrammed) {
   EXPECT_EQ(result.outcome, AddressFileOutcome::kDone);
   ASSERT_EQ(programmed.size(), 1u);
   EXPECT_EQ(log_while_programming, "02aabbccddee\t3/7/2024\r\n02aabbccddef\r\n");
-  EXPECT_EQ(dir.names(), (std::set<std::string>{"addr.txt", "eelog.dat"}));
+  EXPECT_EQ(dir.names(), (std::set<std::string>{"addr.txt", "eelog.dat", "eelog.dat.lock"}));
 }
 
 }  // namespace

@@ -17,21 +17,21 @@ struct LogCase {
   std::optional<MacBytes> address;  // the one taken, if any
 };
 
-class AddressLog : public ::testing::TestWithParam<LogCase> {};
+class AddressLogText : public ::testing::TestWithParam<LogCase> {};
 
-TEST_P(AddressLog, TakesFirstFreeAddressAndLogsEveryLine) {
-  const AddressFileScan scan = scan_address_file(GetParam().address_file);
-  EXPECT_EQ(format_address_log(scan, kDate), GetParam().log);
-  ASSERT_EQ(scan.chosen.has_value(), GetParam().address.has_value());
-  if (scan.chosen) {
-    EXPECT_EQ(scan.address, *GetParam().address);
+TEST_P(AddressLogText, TakesFirstFreeAddressAndLogsEveryLine) {
+  const AddressLog log = build_address_log(GetParam().address_file, kDate);
+  EXPECT_EQ(log.text, GetParam().log);
+  ASSERT_EQ(log.chosen.has_value(), GetParam().address.has_value());
+  if (log.chosen) {
+    EXPECT_EQ(log.address, *GetParam().address);
   }
 }
 
 const MacBytes kFirst{0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE};
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, AddressLog,
+    Cases, AddressLogText,
     ::testing::Values(
         LogCase{"RemarkBlankThenAddress", "Batch 7 of 12\r\n\r\n02AABBCCDDEE\r\n02AABBCCDDEF\r\n",
                 "Ba\r\n\r\n02AABBCCDDEE\t3/7/2024\r\n02AABBCCDDEF\r\n", kFirst},
@@ -59,17 +59,17 @@ TEST(AddressLogRuns, EachRunsLogHandsOutTheNextAddress) {
   std::string file = "; stock of addresses\r\n02AABBCCDD01\r\n02AABBCCDD02\r\n02AABBCCDD03\r\n";
   const LocalDate dates[] = {{2009, 1, 5}, {2031, 12, 31}, {2024, 6, 30}};
   for (uint8_t run = 0; run < 3; ++run) {
-    const AddressFileScan scan = scan_address_file(file);
-    ASSERT_TRUE(scan.chosen);
-    EXPECT_EQ(*scan.chosen, run + 1u);
-    EXPECT_EQ(scan.address[5], run + 1);
-    file = format_address_log(scan, dates[run]);
+    const AddressLog log = build_address_log(file, dates[run]);
+    ASSERT_TRUE(log.chosen);
+    EXPECT_EQ(*log.chosen, run + 1u);
+    EXPECT_EQ(log.address[5], run + 1);
+    file = log.text;
   }
   EXPECT_EQ(file, "\r\n02AABBCCDD01\t1/5/2009\r\n02AABBCCDD02\t12/31/2031\r\n02AABBCCDD03\t6/30/2024\r\n");
 
-  const AddressFileScan exhausted = scan_address_file(file);
+  const AddressLog exhausted = build_address_log(file, kDate);
   EXPECT_FALSE(exhausted.chosen);
-  EXPECT_EQ(format_address_log(exhausted, kDate), file);
+  EXPECT_EQ(exhausted.text, file);
 }
 
 }  // namespace

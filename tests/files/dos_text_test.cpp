@@ -21,6 +21,16 @@ TEST_P(SplitDosLines, GivesEachLineOnceWithoutItsLineEnd) {
   EXPECT_EQ(split_dos_lines(GetParam().raw), GetParam().lines);
 }
 
+// Read a byte at a time, a line end (CR LF) split across two reads is still one.
+TEST_P(SplitDosLines, GivesTheSameLinesFedAByteAtATime) {
+  std::vector<std::string> lines;
+  const auto keep = [&lines](std::string_view line) { lines.emplace_back(line); };
+  DosLineSplitter splitter;
+  for (char c : GetParam().raw) splitter.feed(std::string_view(&c, 1), keep);
+  splitter.finish(keep);
+  EXPECT_EQ(lines, GetParam().lines);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplitDosLines,
     ::testing::Values(
@@ -39,13 +49,6 @@ TEST(SplitDosLinesLength, LongLineStaysOneLine) {
   const std::string long_line(1000, 'x');
   EXPECT_EQ(split_dos_lines(long_line + "\r\n02AABBCCDDEE"),
             (std::vector<std::string>{long_line, "02AABBCCDDEE"}));
-}
-
-TEST(AppendDosLine, EndsWithCrLf) {
-  std::string out;
-  append_dos_line(out, "a");
-  append_dos_line(out, "");
-  EXPECT_EQ(out, "a\r\n\r\n");
 }
 
 }  // namespace

@@ -1,7 +1,14 @@
-// Opening input files by exact name or by the one name that matches ignoring case.
+// Opening input files: by exact name or by the one name that matches ignoring
+// case; only regular files, refused at once otherwise; reading bounded.
 #include "files/file_open.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+#include <chrono>
+#include <functional>
 
 #include "files/file_test_support.h"
 
@@ -10,14 +17,16 @@ namespace {
 
 using testing::TempDir;
 
+constexpr uint64_t kLimit = 4096;
+
 TEST(ReadInputFile, TakesTheExactNameFirst) {
   TempDir dir;
   dir.write("image.txt", "lower");
   dir.write("IMAGE.TXT", "upper");
   std::string content;
-  ASSERT_TRUE(read_input_file(dir.path("IMAGE.TXT"), content));
+  ASSERT_TRUE(read_input_file(dir.path("IMAGE.TXT"), kLimit, content));
   EXPECT_EQ(content, "upper");
-  ASSERT_TRUE(read_input_file(dir.path("image.txt"), content));
+  ASSERT_TRUE(read_input_file(dir.path("image.txt"), kLimit, content));
   EXPECT_EQ(content, "lower");
 }
 
@@ -26,26 +35,101 @@ TEST(ReadInputFile, TakesTheOneNameMatchingIgnoringCase) {
   dir.make_dir("Sub");
   dir.write("Sub/Image.Txt", "1234\r\n");
   std::string content;
-  ASSERT_TRUE(read_input_file(dir.path("SUB/IMAGE.TXT"), content));
+  ASSERT_TRUE(read_input_file(dir.path("SUB/IMAGE.TXT"), kLimit, content));
   EXPECT_EQ(content, "1234\r\n");
   EXPECT_EQ(resolve_input_name(dir.path("SUB/IMAGE.TXT")), dir.path("Sub/Image.Txt"));
 }
 
-TEST(ReadInputFile, RefusesWhatCannotBeOpened) {
+// A socket file for the refusal table; closing the descriptor leaves the name.
+void make_socket(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+  ::close(fd);
+}
+
+struct RefusalCase {
+  const char* name;
+  std::function<void(const TempDir&)> make;  // lays out "input" (or not)
+  InputRefusal refusal;
+  const char* why;  // a piece of the note; empty: no note
+  const char* opened = "input";
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class InputRefusals : public ::testing::TestWithParam<RefusalCase> {};
+
+// Every refusal comes at once (a FIFO with no writer must not block) and
+// leaves nothing read.
+TEST_P(InputRefusals, RefusedAtOnceWithItsReason) {
+  const RefusalCase& c = GetParam();
   TempDir dir;
-  dir.write("image.txt", "a");
-  dir.write("IMAGE.txt", "b");
-  dir.write("plain", "c");
-  dir.make_dir("folder");
-  for (const char* name : {"Image.TXT",      // two names match ignoring case
-                           "missing.txt",    // none matches
-                           "folder",         // a directory is no file
-                           "plain/x.txt",    // a file is no directory
-                           ""}) {
-    std::string content = "stale";
-    EXPECT_FALSE(read_input_file(name[0] ? dir.path(name) : name, content)) << name;
-    EXPECT_EQ(content, "") << name;
-  }
+  c.make(dir);
+  const auto start = std::chrono::steady_clock::now();
+  const InputFile file = open_input_file(dir.path(c.opened), kLimit);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(file.refusal, c.refusal);
+  EXPECT_FALSE(file.fd.valid());
+  EXPECT_NE(file.why.find(c.why), std::string::npos) << file.why;
+  EXPECT_EQ(file.why.empty(), std::string(c.why).empty()) << file.why;
+
+  std::string content = "stale";
+  EXPECT_FALSE(read_input_file(dir.path(c.opened), kLimit, content));
+  EXPECT_EQ(content, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InputRefusals,
+    ::testing::Values(
+        RefusalCase{"Missing", [](const TempDir&) {}, InputRefusal::kNotFound, ""},
+        RefusalCase{"TwoNamesMatchIgnoringCase",
+                    [](const TempDir& d) {
+                      d.write("INPUT", "a");
+                      d.write("Input", "b");
+                    },
+                    InputRefusal::kNotFound, ""},
+        RefusalCase{"Directory", [](const TempDir& d) { d.make_dir("input"); }, InputRefusal::kNotRegular,
+                    "it is a directory, not a regular file"},
+        RefusalCase{"Fifo", [](const TempDir& d) { ASSERT_EQ(::mkfifo(d.path("input").c_str(), 0600), 0); },
+                    InputRefusal::kNotRegular, "it is a FIFO (named pipe), not a regular file"},
+        RefusalCase{"LinkToDevZero",
+                    [](const TempDir& d) { ASSERT_EQ(::symlink("/dev/zero", d.path("input").c_str()), 0); },
+                    InputRefusal::kNotRegular, "it is a character device"},
+        RefusalCase{"Socket", [](const TempDir& d) { make_socket(d.path("input")); }, InputRefusal::kNotRegular,
+                    "it is a socket"},
+        RefusalCase{"LargerThanItsKindMayBe",
+                    [](const TempDir& d) {
+                      d.write("input", "");
+                      ASSERT_EQ(::truncate(d.path("input").c_str(), kLimit + 1), 0);  // sparse: costs no disk
+                    },
+                    InputRefusal::kTooLarge, "it holds 4097 bytes, more than the 4096 bytes allowed"},
+        RefusalCase{"FileUsedAsDirectory", [](const TempDir& d) { d.write("input", ""); },
+                    InputRefusal::kNotFound, "", "input/x.txt"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadInputFile, ReadsAFileOfExactlyTheLimit) {
+  TempDir dir;
+  dir.write("input", std::string(kLimit, 'x'));
+  std::string content;
+  ASSERT_TRUE(read_input_file(dir.path("input"), kLimit, content));
+  EXPECT_EQ(content.size(), kLimit);
+}
+
+// Bytes added after opening are not read: a file that keeps growing cannot
+// keep a run reading.
+TEST(ReadInputChunk, StopsAtTheSizeTheFileHadWhenOpened) {
+  TempDir dir;
+  dir.write("input", "0123456789");
+  InputFile file = open_input_file(dir.path("input"), kLimit);
+  ASSERT_EQ(file.refusal, InputRefusal::kNone);
+  dir.write("input", std::string(100, 'y'));  // the same file, rewritten longer
+  char buffer[64];
+  size_t total = 0;
+  for (ssize_t n; (n = read_input_chunk(file, buffer, 3)) > 0;) total += static_cast<size_t>(n);
+  EXPECT_EQ(total, 10u);
 }
 
 }  // namespace

@@ -1,0 +1,232 @@
+// One address pool shared by several stations: the lock around taking an
+// address, a pool in another directory, and what a stopped station leaves.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "files/address_file_assign.h"
+#include "files/file_test_support.h"
+
+namespace vornax {
+namespace {
+
+using testing::TempDir;
+
+class FixedCalendar : public Calendar {
+ public:
+  LocalDate today() override { return {2024, 3, 7}; }
+};
+
+std::string stock(int count) {
+  std::string text;
+  char line[32];
+  for (int i = 1; i <= count; ++i) {
+    std::snprintf(line, sizeof line, "02AABBCC%04X\r\n", i);
+    text += line;
+  }
+  return text;
+}
+
+int dated_lines(const std::string& log) {
+  int count = 0;
+  for (size_t at = 0; (at = log.find('\t', at)) != std::string::npos; ++at) ++count;
+  return count;
+}
+
+// What the station noted on standard error, captured.
+class Notes {
+ public:
+  Notes() : file_(std::tmpfile()) {}
+  ~Notes() { std::fclose(file_); }
+  Notes(const Notes&) = delete;
+  Notes& operator=(const Notes&) = delete;
+  std::FILE* file() const { return file_; }
+  std::string text() const {
+    std::fflush(file_);
+    std::rewind(file_);
+    std::string all;
+    for (int c; (c = std::fgetc(file_)) != EOF;) all += static_cast<char>(c);
+    return all;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+// Another station's hold on the pool: an open-file-description lock, which
+// conflicts with the record lock of this process as another process's would.
+class OtherStation {
+ public:
+  explicit OtherStation(const std::string& lock_file)
+      : fd_(::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    EXPECT_EQ(::fcntl(fd_, F_OFD_SETLK, &whole), 0);
+  }
+  ~OtherStation() { release(); }
+  OtherStation(const OtherStation&) = delete;
+  OtherStation& operator=(const OtherStation&) = delete;
+  void release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+struct PoolCase {
+  const char* name;
+  std::string address_file;  // as the station at "station/" names it
+  std::string log_written;   // where the new log goes, from the top
+};
+
+void PrintTo(const PoolCase& c, std::ostream* os) { *os << c.name; }
+
+class PoolElsewhere : public ::testing::TestWithParam<PoolCase> {};
+
+// The station's log name is station/eelog.dat; the pool lies in pool/.
+TEST_P(PoolElsewhere, TheLogReplacesThePoolWhenTheAddressFileIsALog) {
+  const PoolCase& c = GetParam();
+  TempDir dir;
+  dir.make_dir("pool");
+  dir.make_dir("station");
+  dir.write("pool/eelog.dat", stock(2));
+  dir.write("pool/addr.txt", stock(2));
+  ASSERT_EQ(::symlink("../pool/eelog.dat", dir.path("station/link.dat").c_str()), 0);
+  FixedCalendar calendar;
+  std::vector<MacBytes> taken;
+  for (int run = 0; run < 2; ++run) {
+    const AddressFileResult r = take_next_address(dir.path(c.address_file), dir.path("station/eelog.dat"), calendar);
+    ASSERT_EQ(r.outcome, AddressFileOutcome::kDone) << r.error;
+    ASSERT_TRUE(r.address);
+    taken.push_back(*r.address);
+  }
+  const std::string log = dir.read(c.log_written);
+  const bool pool_advanced = c.log_written == "pool/eelog.dat";
+  // A pool advances: two runs, two addresses. A plain address file never
+  // changes, so each run takes its first address again, as always.
+  EXPECT_EQ(taken[1][5], pool_advanced ? 2 : 1);
+  EXPECT_EQ(dated_lines(log), pool_advanced ? 2 : 1);
+  EXPECT_TRUE(dir.exists(c.log_written + ".lock"));
+  EXPECT_EQ(dir.exists("station/eelog.dat"), !pool_advanced);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PoolElsewhere,
+    ::testing::Values(PoolCase{"PoolLog", "station/../pool/eelog.dat", "pool/eelog.dat"},
+                      PoolCase{"PoolLogNamedInUpperCase", "station/../POOL/EELOG.DAT", "pool/eelog.dat"},
+                      PoolCase{"PlainAddressFileInThePool", "pool/addr.txt", "station/eelog.dat"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PoolElsewhereLink, ALinkNamedLikeTheLogStandsForThePoolItPointsTo) {
+  TempDir dir;
+  dir.make_dir("pool");
+  dir.make_dir("station");
+  dir.write("pool/eelog.dat", stock(2));
+  ASSERT_EQ(::symlink("../pool/eelog.dat", dir.path("station/eelog.dat").c_str()), 0);
+  FixedCalendar calendar;
+  const AddressFileResult r = take_next_address(dir.path("station/eelog.dat"), dir.path("station/eelog.dat"), calendar);
+  ASSERT_EQ(r.outcome, AddressFileOutcome::kDone) << r.error;
+  EXPECT_EQ(dated_lines(dir.read("pool/eelog.dat")), 1);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path("station/eelog.dat")));
+}
+
+// A killed station's unfinished log is neither read as the log nor left lying.
+TEST(AddressPool, ALeftoverTemporaryLogIsRemovedAndNeverTaken) {
+  TempDir dir;
+  dir.write("eelog.dat", stock(2));
+  dir.write(".eelog.dat.4242.tmp", "02AABBCC0001\t1/1/2024\r\n");
+  dir.write(".eelog.dat.77.3.tmp", "");  // as an older build named them
+  Notes notes;
+  FixedCalendar calendar;
+  const AddressFileResult r =
+      take_next_address(dir.path("EELOG.DAT"), dir.path("eelog.dat"), calendar, {kPoolLockWaitLimit, notes.file()});
+  ASSERT_EQ(r.outcome, AddressFileOutcome::kDone) << r.error;
+  ASSERT_TRUE(r.address);
+  EXPECT_EQ((*r.address)[5], 1);
+  EXPECT_EQ(dir.names(), (std::set<std::string>{"eelog.dat", "eelog.dat.lock"}));
+  EXPECT_NE(notes.text().find(".eelog.dat.4242.tmp, the unfinished log of a station that was stopped"),
+            std::string::npos)
+      << notes.text();
+}
+
+TEST(AddressPool, AStationHoldingThePoolTooLongEndsTheWaitWithAnError) {
+  TempDir dir;
+  dir.write("eelog.dat", stock(1));
+  OtherStation other(dir.path("eelog.dat.lock"));
+  Notes notes;
+  FixedCalendar calendar;
+  const PoolLockWait wait{std::chrono::milliseconds(200), notes.file()};
+  const auto start = std::chrono::steady_clock::now();
+  const AddressFileResult r = take_next_address(dir.path("eelog.dat"), dir.path("eelog.dat"), calendar, wait);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, wait.limit);
+  EXPECT_EQ(r.outcome, AddressFileOutcome::kLogNotWritable);
+  EXPECT_FALSE(r.address);
+  EXPECT_EQ(r.error.rfind("ERROR: Address pool " + dir.path("eelog.dat") +
+                              " stayed locked by another station for more than 0.2 s; programming skipped.",
+                          0),
+            0u)
+      << r.error;
+  EXPECT_EQ(r.error.back(), '\n');
+  EXPECT_NE(notes.text().find("eelog.dat.lock is held by another station taking an address; waiting up to 0.2 s\n"),
+            std::string::npos)
+      << notes.text();
+  EXPECT_EQ(dir.read("eelog.dat"), stock(1));
+}
+
+TEST(AddressPool, AStationWaitsForThePoolAndThenTakesTheNextAddress) {
+  TempDir dir;
+  dir.write("eelog.dat", stock(1));
+  OtherStation other(dir.path("eelog.dat.lock"));
+  std::thread finish_other([&other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    other.release();
+  });
+  Notes notes;
+  FixedCalendar calendar;
+  const AddressFileResult r = take_next_address(dir.path("eelog.dat"), dir.path("eelog.dat"), calendar,
+                                                {kPoolLockWaitLimit, notes.file()});
+  finish_other.join();
+  ASSERT_EQ(r.outcome, AddressFileOutcome::kDone) << r.error;
+  EXPECT_TRUE(r.address);
+  EXPECT_NE(notes.text().find("waiting"), std::string::npos);
+}
+
+// Record locks belong to the process, so threads of one process taking
+// addresses at once must be kept apart by other means.
+TEST(AddressPool, ThreadsOfOneProcessNeverTakeTheSameAddress) {
+  constexpr int kThreads = 4;
+  constexpr int kTakesEach = 10;
+  TempDir dir;
+  dir.write("eelog.dat", stock(kThreads * kTakesEach));
+  std::mutex guard;
+  std::set<int> taken;
+  int takes = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      FixedCalendar calendar;
+      for (int i = 0; i < kTakesEach; ++i) {
+        const AddressFileResult r = take_next_address(dir.path("eelog.dat"), dir.path("eelog.dat"), calendar);
+        const std::lock_guard<std::mutex> hold(guard);
+        if (r.address) taken.insert((*r.address)[4] << 8 | (*r.address)[5]);
+        ++takes;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(takes, kThreads * kTakesEach);
+  EXPECT_EQ(taken.size(), static_cast<size_t>(kThreads * kTakesEach));
+  EXPECT_EQ(dated_lines(dir.read("eelog.dat")), kThreads * kTakesEach);
+}
+
+}  // namespace
+}  // namespace vornax
