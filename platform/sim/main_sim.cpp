@@ -17,6 +17,7 @@
 #include "app/run_sequence.h"
 #include "platform/host_calendar.h"
 #include "platform/host_console.h"
+#include "platform/sim/address_step_kill.h"
 #include "platform/sim/default_machine.h"
 #include "platform/sim/durable_write.h"
 #include "platform/sim/eeprom_persistence.h"
@@ -115,6 +116,7 @@ int run_utility(const SimOptions& options, const MachineConfig& config,
   EepromPersistence persistence(options.machine_file, config);
   persistence.attach(*machine);
   persistence.kill_after_cycles(options.kill_after_cycles);
+  if (options.kill_in_address_step) kill_in_address_step(*options.kill_in_address_step);
 
   std::unique_ptr<VcdTrace> trace;
   if (!options.trace_file.empty()) {

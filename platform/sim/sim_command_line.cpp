@@ -10,6 +10,7 @@
 #include <cxxopts.hpp>
 
 #include "app/banner.h"
+#include "platform/sim/address_step_kill.h"
 
 #ifndef VORNAX_VERSION
 #define VORNAX_VERSION "unknown"
@@ -24,11 +25,12 @@ constexpr int kMonths = 12;
 
 enum class Takes { kNothing, kValue };
 
-// Every simulator option; kill-after-cycles is a test aid left out of --help.
+// Every simulator option; the kill options are test aids left out of --help.
 const std::map<std::string, Takes>& known_options() {
   static const std::map<std::string, Takes> options = {
       {"machine", Takes::kValue},       {"trace", Takes::kValue},         {"date", Takes::kValue},
-      {"kill-after-cycles", Takes::kValue}, {"reset-machine", Takes::kNothing}, {"show-machine", Takes::kNothing},
+      {"kill-after-cycles", Takes::kValue}, {"kill-in-address-step", Takes::kValue},
+      {"reset-machine", Takes::kNothing}, {"show-machine", Takes::kNothing},
       {"help", Takes::kNothing},        {"version", Takes::kNothing},     {"stats", Takes::kNothing},
   };
   return options;
@@ -108,6 +110,7 @@ SimOptions parse_sim_command_line(int argc, const char* const* argv) {
       ("trace", "VCD trace file", cxxopts::value<std::string>())
       ("date", "the utility's date", cxxopts::value<std::string>())
       ("kill-after-cycles", "test aid", cxxopts::value<std::string>())
+      ("kill-in-address-step", "test aid", cxxopts::value<std::string>())
       ("reset-machine", "write the default machine")
       ("show-machine", "show the machine")
       ("stats", "the run's figures")
@@ -132,6 +135,12 @@ SimOptions parse_sim_command_line(int argc, const char* const* argv) {
     if (!parse_count(parsed["kill-after-cycles"].as<std::string>(), result.kill_after_cycles))
       throw SimUsageError("--kill-after-cycles needs a whole number of programming cycles");
     if (result.kill_after_cycles == 0) throw SimUsageError("--kill-after-cycles counts from 1");
+  }
+  if (parsed.count("kill-in-address-step")) {
+    const std::string name = parsed["kill-in-address-step"].as<std::string>();
+    result.kill_in_address_step = address_step_named(name);
+    if (!result.kill_in_address_step)
+      throw SimUsageError("--kill-in-address-step=" + name + ": write locked, log-written, log-replaced or log-durable");
   }
   result.reset_machine = parsed.count("reset-machine") != 0;
   result.show_machine = parsed.count("show-machine") != 0;

@@ -7,10 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "files/address_file_assign.h"
 #include "platform/platform.h"
 
 namespace vornax::sim {
@@ -33,6 +35,7 @@ struct SimOptions {
   bool date_given = false;
   LocalDate date;
   uint64_t kill_after_cycles = 0;  // hidden test option: 0 = never
+  std::optional<AddressStep> kill_in_address_step;  // hidden test option (platform/sim/address_step_kill.h)
   std::vector<std::string> utility_args;
 };
 

@@ -39,8 +39,11 @@ TEST(SimCommandLine, TakesEveryOption) {
   EXPECT_FALSE(defaults.date_given);
   EXPECT_EQ(defaults.kill_after_cycles, 0u);
 
+  EXPECT_FALSE(defaults.kill_in_address_step);
+
   const SimOptions o = parse({"--machine=bench/m.json", "--trace=run.vcd", "--date=2024-02-29", "--kill-after-cycles=7",
-                              "--show-machine", "--reset-machine", "--help", "--version"});
+                              "--kill-in-address-step=log-replaced", "--show-machine", "--reset-machine", "--help",
+                              "--version"});
   EXPECT_EQ(o.machine_file, "bench/m.json");
   EXPECT_EQ(o.trace_file, "run.vcd");
   ASSERT_TRUE(o.date_given);
@@ -48,6 +51,7 @@ TEST(SimCommandLine, TakesEveryOption) {
   EXPECT_EQ(o.date.month, 2);
   EXPECT_EQ(o.date.day, 29);
   EXPECT_EQ(o.kill_after_cycles, 7u);
+  EXPECT_EQ(o.kill_in_address_step, AddressStep::kLogReplaced);
   EXPECT_TRUE(o.show_machine && o.reset_machine && o.help && o.version);
 }
 
@@ -67,6 +71,8 @@ TEST(SimCommandLine, RefusesBadOptionsWithAMessageThatSaysWhatToWrite) {
       {{"--date=1979-12-31"}, "--date=1979-12-31 is not a date: write YYYY-MM-DD, from 1980-01-01 to 2107-12-31"},
       {{"--kill-after-cycles=many"}, "--kill-after-cycles needs a whole number of programming cycles"},
       {{"--kill-after-cycles=0"}, "--kill-after-cycles counts from 1"},
+      {{"--kill-in-address-step=renamed"},
+       "--kill-in-address-step=renamed: write locked, log-written, log-replaced or log-durable"},
       {{"--show-machine", "-nic=1"}, "--show-machine does not run the utility; leave out its arguments (\"-nic=1\" ...)"},
       {{"--reset-machine", "--", "-?"}, "--reset-machine does not run the utility; leave out its arguments (\"-?\" ...)"},
   };
