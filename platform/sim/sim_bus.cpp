@@ -5,13 +5,21 @@
 
 namespace vornax::sim {
 namespace {
-uint32_t all_ones(unsigned width_bytes) {
-  return width_bytes >= 4 ? 0xFFFFFFFFu : (1u << (8 * width_bytes)) - 1u;
-}
+constexpr size_t kPortCount = 0x10000;  // the 16-bit I/O space
 }  // namespace
+
+SimBus::SimBus(VirtualClock& clock, AccessCosts costs)
+    : clock_(clock), costs_(costs), port_devices_(kPortCount, nullptr) {}
+
+void SimBus::rebuild_port_table() {
+  std::fill(port_devices_.begin(), port_devices_.end(), nullptr);
+  for (const IoRange& r : io_)  // in mapping order, so later mappings win
+    std::fill(port_devices_.begin() + r.first, port_devices_.begin() + r.last + 1, r.device);
+}
 
 void SimBus::map_io(uint16_t first, uint16_t last, IoDevice* device) {
   io_.push_back({first, last, device});
+  std::fill(port_devices_.begin() + first, port_devices_.begin() + last + 1, device);  // the newest wins
 }
 
 void SimBus::map_mem(uint32_t first, uint32_t last, MemDevice* device, MemoryKind kind) {
@@ -20,13 +28,8 @@ void SimBus::map_mem(uint32_t first, uint32_t last, MemDevice* device, MemoryKin
 
 void SimBus::unmap(const void* device) {
   std::erase_if(io_, [device](const IoRange& r) { return r.device == device; });
+  rebuild_port_table();
   std::erase_if(mem_, [device](const MemRange& r) { return r.device == device; });
-}
-
-IoDevice* SimBus::io_device(uint16_t port) const {
-  for (auto it = io_.rbegin(); it != io_.rend(); ++it)
-    if (port >= it->first && port <= it->last) return it->device;
-  return nullptr;
 }
 
 const SimBus::MemRange* SimBus::mem_range(uint32_t address) const {
@@ -39,23 +42,6 @@ void SimBus::charge_memory(const MemRange* r) {
   const bool ram = r && r->kind == MemoryKind::kRam;
   clock_.advance(ram ? costs_.ram_ns : costs_.memory_ns);
   if (!ram) ++device_mem_accesses_;
-}
-
-uint32_t SimBus::io_read(uint16_t port, unsigned width_bytes) {
-  clock_.advance(costs_.port_ns);
-  ++io_accesses_;
-  if (IoDevice* d = io_device(port)) return d->io_read(port, width_bytes) & all_ones(width_bytes);
-  ++undecoded_io_;
-  return all_ones(width_bytes);
-}
-
-void SimBus::io_write(uint16_t port, uint32_t value, unsigned width_bytes) {
-  clock_.advance(costs_.port_ns);
-  ++io_accesses_;
-  if (IoDevice* d = io_device(port))
-    d->io_write(port, value & all_ones(width_bytes), width_bytes);
-  else
-    ++undecoded_io_;
 }
 
 uint32_t SimBus::mem_read(uint32_t address, unsigned width_bytes) {

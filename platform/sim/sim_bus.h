@@ -41,15 +41,29 @@ enum class MemoryKind { kDevice, kRam };
 
 class SimBus : public PortIo {
  public:
-  SimBus(VirtualClock& clock, AccessCosts costs = {}) : clock_(clock), costs_(costs) {}
+  SimBus(VirtualClock& clock, AccessCosts costs = {});
 
   // Later mappings win over earlier ones where they overlap.
   void map_io(uint16_t first, uint16_t last, IoDevice* device);
   void map_mem(uint32_t first, uint32_t last, MemDevice* device, MemoryKind kind = MemoryKind::kDevice);
   void unmap(const void* device);
 
-  uint32_t io_read(uint16_t port, unsigned width_bytes);
-  void io_write(uint16_t port, uint32_t value, unsigned width_bytes);
+  // Inline: the timer's ready polls make these the simulator's hottest path.
+  uint32_t io_read(uint16_t port, unsigned width_bytes) {
+    clock_.advance(costs_.port_ns);
+    ++io_accesses_;
+    if (IoDevice* d = port_devices_[port]) return d->io_read(port, width_bytes) & all_ones(width_bytes);
+    ++undecoded_io_;
+    return all_ones(width_bytes);
+  }
+  void io_write(uint16_t port, uint32_t value, unsigned width_bytes) {
+    clock_.advance(costs_.port_ns);
+    ++io_accesses_;
+    if (IoDevice* d = port_devices_[port])
+      d->io_write(port, value & all_ones(width_bytes), width_bytes);
+    else
+      ++undecoded_io_;
+  }
   uint32_t mem_read(uint32_t address, unsigned width_bytes);
   void mem_write(uint32_t address, uint32_t value, unsigned width_bytes);
 
@@ -75,13 +89,20 @@ class SimBus : public PortIo {
  private:
   struct IoRange { uint16_t first, last; IoDevice* device; };
   struct MemRange { uint32_t first, last; MemDevice* device; MemoryKind kind; };
-  IoDevice* io_device(uint16_t port) const;
+  static uint32_t all_ones(unsigned width_bytes) {
+    return width_bytes >= 4 ? 0xFFFFFFFFu : (1u << (8 * width_bytes)) - 1u;
+  }
+  void rebuild_port_table();
   const MemRange* mem_range(uint32_t address) const;
   void charge_memory(const MemRange* range);
 
   VirtualClock& clock_;
   AccessCosts costs_;
   std::vector<IoRange> io_;
+  // The device each of the 65,536 ports reaches, built from io_ whenever the
+  // mapping changes: a port access (a million for one image, most of them
+  // timer reads) is one lookup, not a search of the ranges.
+  std::vector<IoDevice*> port_devices_;
   std::vector<MemRange> mem_;
   uint64_t io_accesses_ = 0;
   uint64_t mem_accesses_ = 0;
