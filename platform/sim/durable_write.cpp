@@ -42,7 +42,12 @@ std::string temporary_name(const std::string& path) { return path + ".tmp"; }
 
 void write_file_durably(const std::string& path, const std::string& text) {
   const std::string temp = temporary_name(path);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A temporary file a killed save left behind is ours to replace (the lock
+  // says so); a link of that name is removed, never written through. The new
+  // one is created exclusively: if anything takes the name in between, the
+  // save fails instead of writing into it.
+  if (::unlink(temp.c_str()) != 0 && errno != ENOENT) fail("cannot remove the old temporary file", temp, errno);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) fail("cannot create", temp, errno);
   write_all(fd, text, temp);
   if (::fsync(fd) != 0) {

@@ -20,8 +20,8 @@ class SaveError : public std::runtime_error {
   int error_;
 };
 
-// The temporary file used for `path` ("<path>.tmp"). Only the holder of the
-// machine file's lock writes it.
+// The temporary file used for `path` ("<path>.tmp"), created exclusively and
+// never through a link. Only the holder of the machine file's lock writes it.
 std::string temporary_name(const std::string& path);
 
 // Throws SaveError.

@@ -1,21 +1,19 @@
-// Saving each completed EEPROM programming cycle into the machine file.
+// Saving each completed EEPROM programming cycle, and folding them into the
+// machine file at the end of the run.
 #include "platform/sim/eeprom_persistence.h"
 
 #include <csignal>
 #include <stdexcept>
 
 #include "platform/sim/durable_write.h"
-#include "platform/sim/machine_file.h"
 
 namespace vornax::sim {
-namespace {
 
-constexpr uint16_t kErased = 0xFFFF;  // what a word the file does not list holds
-
-}  // namespace
-
-EepromPersistence::EepromPersistence(std::string machine_file, MachineConfig config)
-    : machine_file_(std::move(machine_file)), config_(std::move(config)) {}
+EepromPersistence::EepromPersistence(std::string machine_file, const LoadedMachine& loaded)
+    : machine_file_(std::move(machine_file)),
+      config_(loaded.config),
+      journal_(journal_name(machine_file_), journal_base(loaded.text), loaded.journal),
+      unsaved_(loaded.journal.cycles != 0) {}
 
 void EepromPersistence::attach(SimMachine& machine) {
   if (machine.adapter_count() != config_.adapters.size())
@@ -27,14 +25,18 @@ void EepromPersistence::attach(SimMachine& machine) {
 }
 
 void EepromPersistence::on_cycle_complete(size_t adapter, uint16_t address, uint16_t value) {
-  EepromConfig& eeprom = config_.adapters.at(adapter).eeprom;
-  // A file may list fewer words than the part holds; the rest are erased.
-  const size_t size = size_t{1} << eeprom.address_bits;
-  if (eeprom.words.size() < size) eeprom.words.resize(size, kErased);
-  eeprom.words.at(address) = value;
-  write_file_durably(machine_file_, machine_to_json_text(config_));
+  store_word(config_.adapters.at(adapter).eeprom, address, value);
+  journal_.append(adapter, address, value);
+  unsaved_ = true;
   ++cycles_saved_;
   if (kill_after_ != 0 && cycles_saved_ == kill_after_) std::raise(SIGKILL);
+}
+
+void EepromPersistence::finish() {
+  if (!unsaved_) return;
+  write_file_durably(machine_file_, machine_to_json_text(config_));
+  unsaved_ = false;
+  journal_.remove();
 }
 
 }  // namespace vornax::sim

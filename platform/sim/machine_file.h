@@ -8,6 +8,7 @@
 
 #include "platform/sim/machine_config.h"
 #include "platform/sim/machine_file_fields.h"
+#include "platform/sim/machine_journal.h"
 
 namespace vornax::sim {
 
@@ -25,8 +26,17 @@ MachineConfig machine_from_json_text(const std::string& text);
 // same configuration.
 std::string machine_to_json_text(const MachineConfig& config);
 
-// Reads and checks a machine file. Throws MachineFileError; a file that cannot
-// be read gives an error with an empty path.
+// A machine file as loaded: its configuration with the journal of completed
+// cycles beside it replayed, the text it was read from, and what replay found.
+struct LoadedMachine {
+  MachineConfig config;
+  std::string text;
+  JournalReplay journal;
+};
+
+// Reads and checks a machine file and replays its journal. Throws
+// MachineFileError; a file that cannot be read gives an error with an empty path.
+LoadedMachine load_machine(const std::string& file_name);
 MachineConfig load_machine_file(const std::string& file_name);
 
 }  // namespace vornax::sim

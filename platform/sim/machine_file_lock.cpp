@@ -23,16 +23,19 @@ int lock_with_retry(int fd, int operation) {
 
 }  // namespace
 
-MachineFileLock::MachineFileLock(const std::string& machine_file, std::FILE* notes) {
+MachineFileLock::MachineFileLock(const std::string& machine_file, const std::string& shown_name, std::FILE* notes) {
   const std::string name = lock_name(machine_file);
-  fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // Never through a link: the lock is the real machine file's own.
+  fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd_ < 0) {
     const int error = errno;
-    throw SaveError("cannot open the lock file " + name + ": " + std::strerror(error), error);
+    throw SaveError("cannot open the lock file " + name + ": " +
+                        (error == ELOOP ? std::string("it is a symbolic link; remove it") : std::strerror(error)),
+                    error);
   }
   if (lock_with_retry(fd_, LOCK_EX | LOCK_NB) == 0) return;
   if (errno == EWOULDBLOCK) {
-    std::fprintf(notes, "vornax-sim: %s is in use by another run; waiting for it to finish\n", machine_file.c_str());
+    std::fprintf(notes, "vornax-sim: %s is in use by another run; waiting for it to finish\n", shown_name.c_str());
     std::fflush(notes);
     if (lock_with_retry(fd_, LOCK_EX) == 0) return;
   }

@@ -12,9 +12,10 @@ namespace vornax::sim {
 
 class MachineFileLock {
  public:
-  // Blocks until the lock is held. Notes a wait on `notes` (stderr) first.
-  // Throws SaveError when the lock file cannot be opened or locked.
-  MachineFileLock(const std::string& machine_file, std::FILE* notes);
+  // Blocks until the lock of the real file `machine_file` is held. Notes a
+  // wait on `notes` (stderr) first, naming the file as `shown_name`. Throws
+  // SaveError when the lock file cannot be opened or locked.
+  MachineFileLock(const std::string& machine_file, const std::string& shown_name, std::FILE* notes);
   ~MachineFileLock();
   MachineFileLock(const MachineFileLock&) = delete;
   MachineFileLock& operator=(const MachineFileLock&) = delete;

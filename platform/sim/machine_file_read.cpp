@@ -311,7 +311,7 @@ MachineConfig machine_from_json_text(const std::string& text) {
   return m;
 }
 
-MachineConfig load_machine_file(const std::string& file_name) {
+LoadedMachine load_machine(const std::string& file_name) {
   std::FILE* in = std::fopen(file_name.c_str(), "rb");
   if (in == nullptr) throw MachineFileError("", std::string("cannot be read: ") + std::strerror(errno));
   std::string text;
@@ -322,7 +322,11 @@ MachineConfig load_machine_file(const std::string& file_name) {
   const int error = errno;
   std::fclose(in);
   if (failed) throw MachineFileError("", std::string("cannot be read: ") + std::strerror(error));
-  return machine_from_json_text(text);
+  LoadedMachine loaded{machine_from_json_text(text), std::move(text), {}};
+  loaded.journal = replay_journal(file_name, loaded.text, loaded.config);
+  return loaded;
 }
+
+MachineConfig load_machine_file(const std::string& file_name) { return load_machine(file_name).config; }
 
 }  // namespace vornax::sim

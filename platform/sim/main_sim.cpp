@@ -1,13 +1,15 @@
 // The vornax-sim executable: the utility on a simulated PC whose build and
 // EEPROM contents live in a machine file. Each run takes the machine file's
 // lock, loads (or first creates) the machine, runs the utility with the
-// remaining arguments, and saves every completed EEPROM programming cycle.
+// remaining arguments, journals every completed EEPROM programming cycle and
+// folds them into the machine file at the end.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -24,6 +26,8 @@
 #include "platform/sim/fixed_calendar.h"
 #include "platform/sim/machine_file.h"
 #include "platform/sim/machine_file_lock.h"
+#include "platform/sim/machine_file_path.h"
+#include "platform/sim/machine_journal.h"
 #include "platform/sim/machine_report.h"
 #include "platform/sim/run_stats.h"
 #include "platform/sim/sim_command_line.h"
@@ -56,16 +60,25 @@ bool file_exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 || errno != ENOENT;
 }
 
+// The built-in bench written to the machine file. A journal of the machine it
+// replaces goes first: a run killed in between leaves the old machine whole.
+LoadedMachine write_bench(const std::string& real_file) {
+  LoadedMachine bench{default_machine(), {}, {}};
+  bench.text = machine_to_json_text(bench.config);
+  remove_journal(real_file);
+  write_file_durably(real_file, bench.text);
+  return bench;
+}
+
 // The machine in the file; on first use the file is made from the bench.
-MachineConfig load_or_create(const std::string& machine_file) {
-  if (!file_exists(machine_file)) {
-    const MachineConfig bench = default_machine();
-    write_file_durably(machine_file, machine_to_json_text(bench));
+LoadedMachine load_or_create(const std::string& real_file, const std::string& shown_name) {
+  if (!file_exists(real_file)) {
+    LoadedMachine bench = write_bench(real_file);
     std::fprintf(stderr, "vornax-sim: created %s with the built-in bench (--reset-machine restores it)\n",
-                 machine_file.c_str());
+                 shown_name.c_str());
     return bench;
   }
-  return load_machine_file(machine_file);
+  return load_machine(real_file);
 }
 
 // The utility's argument vector: "vornax" and the arguments as given, in
@@ -100,7 +113,18 @@ std::string fault_text(const Fault& fault) {
   return text;
 }
 
-int run_utility(const SimOptions& options, const MachineConfig& config,
+// The end of a run whose trace could not be written in full: the utility's
+// work is done and saved, only the record of it is short.
+int trace_error(const SimOptions& options, const VcdTrace& trace, int code) {
+  std::fprintf(stderr,
+               "\nvornax-sim: the trace %s could not be written in full: %s. It ends early. The utility's run "
+               "was complete (exit code %d) and the machine file is saved; free space there, or give another "
+               "--trace file, to record it again.\n",
+               options.trace_file.c_str(), std::strerror(trace.error()), code);
+  return kExitCannotSave;
+}
+
+int run_utility(const SimOptions& options, const std::string& real_file, const LoadedMachine& loaded,
                 std::chrono::steady_clock::time_point started) {
   HostConsole console;
   HostCalendar host_calendar;
@@ -109,13 +133,18 @@ int run_utility(const SimOptions& options, const MachineConfig& config,
 
   std::unique_ptr<SimMachine> machine;
   try {
-    machine = std::make_unique<SimMachine>(config, console, calendar);
+    machine = std::make_unique<SimMachine>(loaded.config, console, calendar);
   } catch (const std::invalid_argument& refused) {
     return usage_error(options.machine_file + ": " + refused.what());
   }
-  EepromPersistence persistence(options.machine_file, config);
-  persistence.attach(*machine);
-  persistence.kill_after_cycles(options.kill_after_cycles);
+  std::optional<EepromPersistence> persistence;
+  try {
+    persistence.emplace(real_file, loaded);
+  } catch (const SaveError& failed) {
+    return save_error(failed.what());
+  }
+  persistence->attach(*machine);
+  persistence->kill_after_cycles(options.kill_after_cycles);
   if (options.kill_in_address_step) kill_in_address_step(*options.kill_in_address_step);
 
   std::unique_ptr<VcdTrace> trace;
@@ -130,23 +159,28 @@ int run_utility(const SimOptions& options, const MachineConfig& config,
   try {
     code = run_program(machine->platform(), args.argc(), args.argv.data()) & kExitCodeMask;
     std::fflush(stdout);
-    if (trace) trace->close();
   } catch (const Fault& fault) {
     std::fflush(stdout);
-    if (trace) trace->close();
     std::fprintf(stderr, "\nvornax-sim: simulation fault: %s\n", fault_text(fault).c_str());
     code = kExitSimulationFault;
   } catch (const SaveError& failed) {
-    if (trace) trace->close();
     code = save_error(failed.what());
   }
+  // Every cycle that completed goes into the machine file, whatever ended the run.
+  try {
+    persistence->finish();
+  } catch (const SaveError& failed) {
+    code = save_error(failed.what());
+  }
+  if (trace && !trace->close() && code != kExitCannotSave) code = trace_error(options, *trace, code);
+
   if (options.stats) {
     const RunStats stats{
         .modelled_ns = machine->clock().now_ns(),
         .host_ns = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                              std::chrono::steady_clock::now() - started)
                                              .count()),
-        .programming_cycles = persistence.cycles_saved(),
+        .programming_cycles = persistence->cycles_saved(),
         .register_accesses = machine->bus().register_accesses(),
     };
     // On a terminal the utility's last line may lack its line feed.
@@ -175,24 +209,29 @@ int run(int argc, char** argv) {
     return kExitOk;
   }
 
+  std::string real_file;
+  try {
+    real_file = real_machine_file(options.machine_file);
+  } catch (const MachinePathError& wrong) {
+    return usage_error(wrong.what());
+  }
   std::optional<MachineFileLock> lock;
   try {
-    lock.emplace(options.machine_file, stderr);
+    lock.emplace(real_file, options.machine_file, stderr);
   } catch (const SaveError& failed) {
     // A directory that is not there is a wrong --machine value, not a failed save.
     if (failed.error() == ENOENT || failed.error() == ENOTDIR)
       return usage_error("--machine=" + options.machine_file + ": no such directory");
     return save_error(failed.what());
   }
-  MachineConfig config;
+  LoadedMachine loaded;
   try {
     if (options.reset_machine) {
-      config = default_machine();
-      write_file_durably(options.machine_file, machine_to_json_text(config));
+      loaded = write_bench(real_file);
       std::fprintf(stderr, "vornax-sim: wrote the built-in bench to %s\n", options.machine_file.c_str());
       if (!options.show_machine) return kExitOk;
     } else {
-      config = load_or_create(options.machine_file);
+      loaded = load_or_create(real_file, options.machine_file);
     }
   } catch (const SaveError& failed) {
     return save_error(failed.what());
@@ -201,10 +240,10 @@ int run(int argc, char** argv) {
   }
 
   if (options.show_machine) {
-    std::fputs(machine_report(config, options.machine_file).c_str(), stdout);
+    std::fputs(machine_report(loaded.config, options.machine_file).c_str(), stdout);
     return kExitOk;
   }
-  return run_utility(options, config, started);
+  return run_utility(options, real_file, loaded, started);
 }
 
 }  // namespace

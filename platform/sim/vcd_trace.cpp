@@ -2,6 +2,7 @@
 #include "platform/sim/vcd_trace.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace vornax::sim {
 namespace {
@@ -46,16 +47,20 @@ VcdTrace::WireSet VcdTrace::add_adapter(uint8_t bus, uint8_t device, uint8_t fun
   return set;
 }
 
+void VcdTrace::check(int written) {
+  if (written < 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
+}
+
 void VcdTrace::write_header() {
   header_written_ = true;
-  if (!file_) return;
-  std::fputs("$version vornax-sim $end\n$timescale 1 ns $end\n$scope module eeprom $end\n", file_);
+  if (!writable()) return;
+  check(std::fputs("$version vornax-sim $end\n$timescale 1 ns $end\n$scope module eeprom $end\n", file_));
   for (size_t i = 0; i < names_.size(); ++i)
-    std::fprintf(file_, "$var wire 1 %s %s $end\n", codes_[i].c_str(), names_[i].c_str());
-  std::fputs("$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n", file_);
+    check(std::fprintf(file_, "$var wire 1 %s %s $end\n", codes_[i].c_str(), names_[i].c_str()));
+  check(std::fputs("$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n", file_));
   for (size_t i = 0; i < names_.size(); ++i)
-    std::fprintf(file_, "%c%s\n", levels_[i] ? '1' : '0', codes_[i].c_str());
-  std::fputs("$end\n", file_);
+    check(std::fprintf(file_, "%c%s\n", levels_[i] ? '1' : '0', codes_[i].c_str()));
+  check(std::fputs("$end\n", file_));
   last_time_ = 0;
   time_written_ = true;
 }
@@ -69,23 +74,25 @@ void VcdTrace::change(WireSet set, Wire wire, bool level, uint64_t at_ns) {
   if (!header_written_) write_header();
   if (levels_[index] == level) return;
   levels_[index] = level;
-  if (!file_) return;
+  if (!writable()) return;  // after a failed write the rest is lost anyway
   at_ns = std::max(at_ns, last_time_);
   if (at_ns != last_time_ || !time_written_) {
-    std::fprintf(file_, "#%llu\n", static_cast<unsigned long long>(at_ns));
+    check(std::fprintf(file_, "#%llu\n", static_cast<unsigned long long>(at_ns)));
     last_time_ = at_ns;
     time_written_ = true;
   }
-  std::fprintf(file_, "%c%s\n", level ? '1' : '0', codes_[index].c_str());
+  check(std::fprintf(file_, "%c%s\n", level ? '1' : '0', codes_[index].c_str()));
 }
 
-void VcdTrace::close() {
-  if (!file_) return;
+bool VcdTrace::close() {
+  if (!file_) return error_ == 0;
   if (!header_written_) write_header();
   const uint64_t end = std::max(clock_.now_ns(), last_time_ + 1);
-  std::fprintf(file_, "#%llu\n", static_cast<unsigned long long>(end));
-  std::fclose(file_);
+  if (writable()) check(std::fprintf(file_, "#%llu\n", static_cast<unsigned long long>(end)));
+  // The buffered tail is written here: a full disk often shows only now.
+  if (std::fclose(file_) != 0) check(-1);
   file_ = nullptr;
+  return error_ == 0;
 }
 
 }  // namespace vornax::sim

@@ -40,11 +40,15 @@ class VcdTrace {
   void change(WireSet set, Wire wire, bool level, uint64_t at_ns);
 
   // Ends the file with a bare timestamp after the last change (at least the
-  // present virtual time). The destructor calls it too.
-  void close();
+  // present virtual time). The destructor calls it too. False when any of the
+  // trace could not be written (a full disk): then error() says why.
+  bool close();
+  int error() const { return error_; }
 
  private:
   void write_header();
+  bool writable() const { return file_ != nullptr && error_ == 0; }
+  void check(int written);  // keeps the first failure's errno
 
   VirtualClock& clock_;
   std::FILE* file_ = nullptr;
@@ -54,6 +58,7 @@ class VcdTrace {
   std::vector<bool> levels_;         // last level written, one per wire
   uint64_t last_time_ = 0;
   bool time_written_ = false;
+  int error_ = 0;
 };
 
 }  // namespace vornax::sim

@@ -1,6 +1,7 @@
 // EEPROM contents that persist: a durable replace never leaves a temporary
 // file behind, and every completed programming cycle is in the machine file
-// as soon as it completes, with the rest of the file as loaded.
+// (with its journal) as soon as it completes, with the rest of the file as
+// loaded.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -46,7 +47,7 @@ TEST(EepromPersistence, EachCompletedCycleIsInTheFileAtOnce) {
   write_file_durably(file, machine_to_json_text(loaded));
 
   TestMachine t(loaded);
-  EepromPersistence persistence(file, loaded);
+  EepromPersistence persistence(file, load_machine(file));
   persistence.attach(t.machine);
   EepromModel& part = *t.machine.adapter(1).eeprom;
   int cycles_seen = 0;
@@ -67,10 +68,13 @@ TEST(EepromPersistence, EachCompletedCycleIsInTheFileAtOnce) {
   EXPECT_EQ(cycles_seen, 2);  // erase, then write
   EXPECT_EQ(persistence.cycles_saved(), 2u);
 
+  // The end of the run folds the cycles into the file's own text.
+  persistence.finish();
   MachineConfig expected = loaded;
   expected.adapters[1].eeprom.words.resize(64, 0xFFFF);
   expected.adapters[1].eeprom.words[0x20] = 0x1234;
   EXPECT_EQ(cli::slurp(file), machine_to_json_text(expected));
+  EXPECT_FALSE(std::filesystem::exists(journal_name(file)));
   EXPECT_EQ(t.machine.violations(), 0u);
 }
 
