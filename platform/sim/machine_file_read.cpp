@@ -9,6 +9,7 @@
 #include "platform/sim/bios_area.h"
 #include "platform/sim/kbc_device.h"
 #include "platform/sim/machine_file.h"
+#include "platform/sim/machine_json_parse.h"
 #include "platform/sim/pit_device.h"
 #include "platform/sim/sim_machine.h"
 
@@ -262,15 +263,7 @@ void check_machine(const MachineConfig& m) {
 }  // namespace
 
 MachineConfig machine_from_json_text(const std::string& text) {
-  Json root;
-  try {
-    root = Json::parse(text);
-  } catch (const Json::exception& e) {  // parse_error, or out_of_range for a number beyond a double
-    std::string what = e.what();
-    const size_t tag_end = what.find("] ");  // drop the library's "[json.exception...]" tag
-    if (tag_end != std::string::npos) what = what.substr(tag_end + 2);
-    throw MachineFileError("", "not valid JSON: " + what);
-  }
+  const Json root = parse_machine_json(text);
 
   ObjectFields o(root, "");
   const std::string format = o.required_string("format");

@@ -2,12 +2,11 @@
 // run killed in the middle of programming an image leaves exactly the words
 // whose cycles completed, and runs on one machine file take turns.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 
 #include "platform/sim/default_machine.h"
 #include "platform/sim/durable_write.h"
@@ -18,6 +17,7 @@ namespace vornax::sim {
 namespace {
 
 using cli::run_sim;
+using cli::HeldLock;
 using cli::Scratch;
 using cli::SimProcess;
 using cli::slurp;
@@ -41,24 +41,34 @@ std::string image_text() {
 
 uint16_t image_word(int k) { return static_cast<uint16_t>(0x1000 + k); }
 
+// The bench after the first `cycles` cycles of programming image.txt into adapter 1.
+MachineConfig bench_after(uint64_t cycles) {
+  MachineConfig expected = default_machine();
+  std::vector<uint16_t>& words = expected.adapters[0].eeprom.words;
+  const int done = static_cast<int>(cycles / 2);
+  for (int k = kFirstImageWord; k < kFirstImageWord + done; ++k) words[static_cast<size_t>(k)] = image_word(k);
+  if (cycles % 2 == 1) words[static_cast<size_t>(kFirstImageWord + done)] = kErased;  // erased, not yet written
+  return expected;
+}
+
+// A run of image.txt into adapter 1 on a fresh bench in m.json, killed after `cycles` cycles.
+void run_killed_after(const Scratch& dir, uint64_t cycles) {
+  spill(dir / "image.txt", image_text());
+  ASSERT_EQ(run_sim(dir, {"--machine=m.json", "--reset-machine"}).code, 0);
+  const auto r = run_sim(dir, {"--machine=m.json", "--kill-after-cycles=" + std::to_string(cycles), "-d", "image.txt",
+                               "-nic=1"});
+  ASSERT_EQ(r.code, -SIGKILL) << r.out << r.err;
+}
+
 TEST(SimCliPersistence, AKilledRunLeavesExactlyTheWordsWhoseCyclesCompleted) {
   // Each word is one erase cycle and one write cycle, from word 3 upward; the
   // 506th cycle completes the last image word, before the checksum step.
   for (uint64_t cycles : {1, 2, 101, 506}) {
     SCOPED_TRACE("killed after cycle " + std::to_string(cycles));
     Scratch dir;
-    spill(dir / "image.txt", image_text());
-    ASSERT_EQ(run_sim(dir, {"--machine=m.json", "--reset-machine"}).code, 0);
-
-    const auto r = run_sim(dir, {"--machine=m.json", "--kill-after-cycles=" + std::to_string(cycles), "-d", "image.txt",
-                                 "-nic=1"});
-    ASSERT_EQ(r.code, -SIGKILL) << r.out << r.err;
-
-    MachineConfig expected = default_machine();
-    std::vector<uint16_t>& words = expected.adapters[0].eeprom.words;
-    const int done = static_cast<int>(cycles / 2);
-    for (int k = kFirstImageWord; k < kFirstImageWord + done; ++k) words[static_cast<size_t>(k)] = image_word(k);
-    if (cycles % 2 == 1) words[static_cast<size_t>(kFirstImageWord + done)] = kErased;  // erased, not yet written
+    run_killed_after(dir, cycles);
+    if (HasFatalFailure()) return;
+    const MachineConfig expected = bench_after(cycles);
 
     // The file loads, and holds that and nothing else changed.
     const MachineConfig on_disk = load_machine_file(dir / "m.json");
@@ -84,21 +94,71 @@ TEST(SimCliPersistence, ACompletedRunLeavesTheImageTheAddressAndARightChecksum) 
   EXPECT_FALSE(std::filesystem::exists(temporary_name(dir / "m.json")));
 }
 
-// Holds the machine file's lock the way a run does.
-class HeldLock {
- public:
-  explicit HeldLock(const std::string& machine_file) : fd_(::open((machine_file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-    EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
-  }
-  ~HeldLock() { release(); }
-  void release() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
+// The journal a killed run leaves: a torn last line (a crash inside the
+// write) never counts and is cut off before the next run appends to it.
+TEST(SimCliPersistence, ATornLastJournalLineIsNotCountedAndTheNextRunCarriesOn) {
+  Scratch dir;
+  run_killed_after(dir, 3);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string journal = slurp(dir / "m.json.journal");
+  spill(dir / "m.json.journal", journal + "0 5 10");  // the fourth cycle's line, torn
+  EXPECT_EQ(machine_to_json_text(load_machine_file(dir / "m.json")), machine_to_json_text(bench_after(3)));
 
- private:
-  int fd_;
-};
+  const auto next = run_sim(dir, {"--machine=m.json", "-nic=2", "-ww", "0x20", "0x2222"});
+  ASSERT_EQ(next.code, 0) << next.err;
+  const MachineConfig after = load_machine_file(dir / "m.json");
+  EXPECT_EQ(after.adapters[0].eeprom.words, bench_after(3).adapters[0].eeprom.words);
+  EXPECT_EQ(after.adapters[1].eeprom.words[0x20], 0x2222);
+  EXPECT_FALSE(std::filesystem::exists(dir / "m.json.journal"));  // folded into the file
+}
+
+// A journal that cannot be trusted stops the run before anything changes,
+// with the line and what to do; one a finished run left behind is harmless.
+TEST(SimCliPersistence, AJournalThatDoesNotFitTheMachineFileIsRefusedAndAFoldedOneIsDropped) {
+  struct Case {
+    const char* what;
+    std::function<void(const Scratch&)> change;
+    const char* message;  // empty: the run goes ahead
+  };
+  const std::vector<Case> cases = {
+      {"a damaged line in the middle",
+       [](const Scratch& d) { spill(d / "m.json.journal", slurp(d / "m.json.journal") + "zz\n0 5 10\n"); },
+       "vornax-sim: m.json: m.json.journal line 5: not a programming cycle (adapter, address and word in hex)"},
+      {"an adapter the machine lacks",
+       [](const Scratch& d) { spill(d / "m.json.journal", slurp(d / "m.json.journal") + "7 5 10\n"); },
+       "vornax-sim: m.json: m.json.journal line 5: adapter 7 is not in the machine"},
+      {"the machine file edited after the kill",
+       [](const Scratch& d) {
+         MachineConfig edited = default_machine();  // without the journal's cycles
+         edited.adapters[2].eeprom.words[0x30] = 0x3333;
+         spill(d / "m.json", machine_to_json_text(edited));
+       },
+       "vornax-sim: m.json: m.json.journal: holds 3 programming cycles of a run that was killed, but m.json was "
+       "changed since"},
+      {"killed after the final save, before the journal went",
+       [](const Scratch& d) { spill(d / "m.json", machine_to_json_text(load_machine_file(d / "m.json"))); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch dir;
+    run_killed_after(dir, 3);
+    ASSERT_FALSE(HasFatalFailure());
+    c.change(dir);
+    const std::string before = slurp(dir / "m.json");
+    const auto r = run_sim(dir, {"--machine=m.json", "-nic=2", "-rw", "3"});
+    if (*c.message == '\0') {
+      EXPECT_EQ(r.code, 0) << r.err;
+      EXPECT_TRUE(machine_to_json_text(load_machine_file(dir / "m.json")) == machine_to_json_text(bench_after(3)));
+      EXPECT_FALSE(std::filesystem::exists(dir / "m.json.journal"));
+      continue;
+    }
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+    EXPECT_TRUE(slurp(dir / "m.json") == before);
+    EXPECT_TRUE(std::filesystem::exists(dir / "m.json.journal"));
+  }
+}
 
 TEST(SimCliPersistence, ASecondRunWaitsForTheLockAndThenSeesTheFirstRunsWork) {
   Scratch dir;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,5 +116,22 @@ inline SimResult run_sim(const Scratch& dir, std::vector<std::string> args) {
   const int code = p.code();
   return {code, p.out(), p.err()};
 }
+
+// Holds the machine file's lock the way a run does.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& machine_file)
+      : fd_(::open((machine_file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0) std::abort();
+  }
+  ~HeldLock() { release(); }
+  void release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
 
 }  // namespace vornax::sim::cli
