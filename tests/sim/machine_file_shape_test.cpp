@@ -44,8 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 50,000 nested arrays in about 100 KB took the whole stack.
         ShapeCase{"FiftyThousandNestedArrays",
-                  R"({"format": "vornax-machine", "version": 1, "adapters": )" + nested_arrays(50'000) + "}",
-                  "adapters[0][0][0][0][0][0][0]", "arrays and objects nested more than 8 deep"},
+                  R"({"format": )" + nested_arrays(50'000) + R"(, "version": 1, "adapters": []})",
+                  "format[0][0][0][0][0][0][0]", "arrays and objects nested more than 8 deep"},
         ShapeCase{"NestedObjectsAtTheTop", std::string(20, '[') + "{\"a\": {\"b\": {}}}" + std::string(20, ']'),
                   "[0][0][0][0][0][0][0][0]", "arrays and objects nested more than 8 deep"},
         // A second "adapters" would hide the bench, and the next save would drop it.

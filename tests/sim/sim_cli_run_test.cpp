@@ -72,6 +72,20 @@ TEST(SimCli, TheLogCarriesTheDateGivenAndTheTraceRecordsTheLines) {
     EXPECT_NE(vcd.find(wire), std::string::npos) << wire;
 }
 
+// A full disk (here /dev/full, which takes nothing) cuts the trace short; the
+// run says so and ends with 74, the utility's own work being done and saved.
+TEST(SimCli, ATraceThatCannotBeWrittenInFullEndsTheRunWithCode74) {
+  Scratch dir;
+  const auto r = run_sim(dir, {"--machine=m.json", "--trace=/dev/full", "-nic=2", "-ww", "0x20", "0x2222"});
+  EXPECT_EQ(r.code, 74);
+  EXPECT_NE(r.out.find(" 2  Word 0x20 = 0x2222"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("vornax-sim: the trace /dev/full could not be written in full: No space left on device. It "
+                       "ends early. The utility's run was complete (exit code 0) and the machine file is saved"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(load_machine_file(dir / "m.json").adapters[1].eeprom.words[0x20], 0x2222);
+}
+
 // The "name: value" lines of --stats, in order.
 std::vector<std::pair<std::string, std::string>> stats_lines(const std::string& err) {
   std::vector<std::pair<std::string, std::string>> lines;
