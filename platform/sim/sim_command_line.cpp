@@ -161,7 +161,8 @@ std::string sim_help_text() {
          "Runs the VORNAX utility on a simulated PC described by a machine file. The\n"
          "first argument that does not start with \"--\", or a lone \"--\", begins the\n"
          "utility's command line, which is passed on untouched (see vornax-sim -?).\n"
-         "Every completed EEPROM programming cycle is saved in the machine file at once.\n"
+         "Every completed EEPROM programming cycle is kept at once (FILE.journal) and\n"
+         "written into the machine file at the end of the run.\n"
          "\n"
          "Simulator options:\n"
          "  --machine=FILE     the machine file (default: vornax-machine.json in the\n"
@@ -179,7 +180,7 @@ std::string sim_help_text() {
          "\n"
          "Exit codes: the utility's own (0-10, see vornax-sim -exitcodes); 2: a bad\n"
          "simulator option or machine file; 70: the simulated PC faulted; 74: the\n"
-         "machine file or its lock could not be written.\n"
+         "machine file, its journal, its lock or the trace could not be written.\n"
          "A second run on the same machine file waits until the first has finished.\n";
 }
 

@@ -22,7 +22,7 @@ inline constexpr const char* kDefaultMachineFile = "vornax-machine.json";
 // Exit codes of vornax-sim besides the utility's own 0-10.
 inline constexpr int kExitUsage = 2;          // bad simulator option or machine file
 inline constexpr int kExitSimulationFault = 70;
-inline constexpr int kExitCannotSave = 74;    // the machine file or its lock cannot be written
+inline constexpr int kExitCannotSave = 74;    // the machine file, journal, lock or trace cannot be written
 
 struct SimOptions {
   std::string machine_file = kDefaultMachineFile;
