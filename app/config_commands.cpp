@@ -1,5 +1,5 @@
 // Switching one bit of the configuration word on the current adapter. The
-// eeprom routines keep the checksum word right; their result is not used.
+// eeprom routines keep the checksum word right and say whether both writes took.
 #include "app/config_commands.h"
 
 #include "common/result_codes.h"
@@ -13,9 +13,9 @@ using ConfigSwitch = EepromWriteStatus (*)(const EepromDevice&);
 
 // After the action's line has been printed: switch the bit, close the line.
 void switch_config_bit(RunContext& run, ConfigSwitch apply) {
-  apply(adapter_eeprom(run.platform, run.adapter()));
-  con_printf(run.platform, "Done.\n");
-  run.state.result = kResultOk;
+  const bool written = apply(adapter_eeprom(run.platform, run.adapter())) == EepromWriteStatus::kWritten;
+  con_printf(run.platform, written ? "Done.\n" : "Failed.\n");
+  run.state.result = written ? kResultOk : kResultWriteFailed;
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ void assign_address(RunContext& run) {
 
 // Image, then address. A failed image step is not hidden by a successful
 // address step: the run ends with the image's failure code, so a script never
-// takes a board whose image file could not be read for a finished one.
+// takes a board whose image could not be read or did not take for a finished one.
 void command_image_and_address(RunContext& run) {
   program_image(run);
   const int16_t image_result = run.state.result;

@@ -11,7 +11,8 @@
 namespace vornax {
 
 struct RunState {
-  int16_t result = 0;         // result of the last operation performed; the exit code
+  int16_t result = 0;         // result of the last operation performed
+  int16_t failure = 0;        // result of the last operation that failed; 0 if none (the exit code)
   int16_t adapter_index = 0;  // slot being worked on (0..7)
   uint16_t word_read = 0;     // the word read by the word operations
 };

@@ -50,18 +50,22 @@ void print_listing(Platform& p, AdapterTable& table, const RunOptions& options) 
 }
 
 // An adapter that is not of the chosen device ID (or an empty slot) is skipped
-// without a message.
+// without a message. A failure stops nothing, and a later success does not
+// hide it: the run ends with the last failure.
 void work_on_slot(RunContext& run, int slot) {
   run.state.adapter_index = static_cast<int16_t>(slot);
   if (!select_adapter(run.table, slot, run.options.selected_device_id)) return;
   for (const Operation& operation : kOperationOrder) {
-    if (run.options.*operation.requested) operation.perform(run);
+    if (!(run.options.*operation.requested)) continue;
+    operation.perform(run);
+    if (run.state.result != kResultOk) run.state.failure = run.state.result;
   }
 }
 
 int16_t run_sequence(Platform& p, int argc, char** argv, RunOptions& options, AdapterTable& table,
                      RunState& state) {
   state.result = kResultOk;
+  state.failure = kResultOk;
   state.adapter_index = 0;
   options.mac_given = 0;
 
@@ -85,7 +89,7 @@ int16_t run_sequence(Platform& p, int argc, char** argv, RunOptions& options, Ad
   for (int slot = 0; slot < kAdapterSlots; ++slot) {
     if (options.selected[static_cast<size_t>(slot)] == 1) work_on_slot(run, slot);
   }
-  return state.result;
+  return state.failure;
 }
 
 }  // namespace

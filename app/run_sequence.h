@@ -6,8 +6,9 @@
 
 namespace vornax {
 
-// Runs the utility on a machine; returns the result of the last operation
-// (the process exit code is its low 8 bits). Arguments are upper-cased in
+// Runs the utility on a machine; returns 0 when every operation succeeded,
+// else the result of the last one that failed (the process exit code is its
+// low 8 bits). Arguments are upper-cased in
 // place where the command line examines them.
 int run_program(Platform& p, int argc, char** argv);
 

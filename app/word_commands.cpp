@@ -18,17 +18,21 @@ void read_word_into_state(RunContext& run) {
   eeprom_read_words(adapter_eeprom(run.platform, run.adapter()), word_number(run), &run.state.word_read, 1);
 }
 
-void write_word_value(RunContext& run) {
-  eeprom_write_word(adapter_eeprom(run.platform, run.adapter()), word_number(run), run.options.word_value);
+// True when the word was written and verified.
+bool write_word_value(RunContext& run) {
+  return eeprom_write_word(adapter_eeprom(run.platform, run.adapter()), word_number(run),
+                           run.options.word_value) == EepromWriteStatus::kWritten;
 }
 
 // Keeps the checksum word right after a change, unless "-NOCHKSUM" was given.
-void checksum_step(RunContext& run) {
-  if (run.options.no_checksum) return;
+// False when the checksum word could not be written.
+bool checksum_step(RunContext& run) {
+  if (run.options.no_checksum) return true;
   con_printf(run.platform, " %i  Updating checksum...", run.adapter_number());
-  eeprom_update_checksum(adapter_eeprom(run.platform, run.adapter()));
-  run.state.result = kResultOk;
-  con_printf(run.platform, "Done.\n");
+  const bool written =
+      eeprom_update_checksum(adapter_eeprom(run.platform, run.adapter())) == EepromWriteStatus::kWritten;
+  con_printf(run.platform, written ? "Done.\n" : "Failed.\n");
+  return written;
 }
 
 void print_word_line(RunContext& run) {
@@ -36,10 +40,11 @@ void print_word_line(RunContext& run) {
              static_cast<unsigned>(word_number(run)), static_cast<unsigned>(run.state.word_read));
 }
 
-// The word read back decides whether the write took, whatever the write
-// routine's own verification said.
-int16_t read_back_result(const RunContext& run) {
-  return run.state.word_read == run.options.word_value ? kResultOk : kResultWriteFailed;
+// A change succeeded when the word and the checksum were written and the word
+// reads back as the new value: a write that timed out on a word that already
+// held the value still fails.
+int16_t change_result(const RunContext& run, bool writes_done) {
+  return writes_done && run.state.word_read == run.options.word_value ? kResultOk : kResultWriteFailed;
 }
 
 enum class BitChange { kClear, kSet };
@@ -53,11 +58,11 @@ void change_bits(RunContext& run, BitChange change) {
   run.state.word_read = change == BitChange::kSet ? static_cast<uint16_t>(old_word | mask)
                                                   : static_cast<uint16_t>(old_word & ~mask);
   run.options.word_value = run.state.word_read;
-  write_word_value(run);
-  checksum_step(run);
+  const bool word_written = write_word_value(run);
+  const bool checksum_written = checksum_step(run);
   read_word_into_state(run);
   print_word_line(run);
-  run.state.result = read_back_result(run);
+  run.state.result = change_result(run, word_written && checksum_written);
 }
 
 }  // namespace
@@ -69,10 +74,10 @@ void command_read_word(RunContext& run) {
 }
 
 void command_write_word(RunContext& run) {
-  write_word_value(run);
-  checksum_step(run);
+  const bool word_written = write_word_value(run);
+  const bool checksum_written = checksum_step(run);
   read_word_into_state(run);
-  run.state.result = read_back_result(run);
+  run.state.result = change_result(run, word_written && checksum_written);
   print_word_line(run);
 }
 

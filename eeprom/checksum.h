@@ -17,14 +17,14 @@ inline constexpr int kMaxEepromWords = 256;
 
 uint16_t eeprom_compute_checksum(const EepromDevice& d);
 uint16_t eeprom_read_checksum_word(const EepromDevice& d);
-EepromWriteStatus eeprom_write_checksum_word(const EepromDevice& d, uint16_t value);
-EepromWriteStatus eeprom_update_checksum(const EepromDevice& d);
+[[nodiscard]] EepromWriteStatus eeprom_write_checksum_word(const EepromDevice& d, uint16_t value);
+[[nodiscard]] EepromWriteStatus eeprom_update_checksum(const EepromDevice& d);
 
 // Each writes the configuration word and then the checksum word; the status
 // is the first of the two writes that failed.
-EepromWriteStatus eeprom_disable_boot_rom(const EepromDevice& d);
-EepromWriteStatus eeprom_enable_boot_rom(const EepromDevice& d);
-EepromWriteStatus eeprom_disable_wol(const EepromDevice& d);
-EepromWriteStatus eeprom_enable_wol(const EepromDevice& d);
+[[nodiscard]] EepromWriteStatus eeprom_disable_boot_rom(const EepromDevice& d);
+[[nodiscard]] EepromWriteStatus eeprom_enable_boot_rom(const EepromDevice& d);
+[[nodiscard]] EepromWriteStatus eeprom_disable_wol(const EepromDevice& d);
+[[nodiscard]] EepromWriteStatus eeprom_enable_wol(const EepromDevice& d);
 
 }  // namespace vornax

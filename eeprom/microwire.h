@@ -23,7 +23,8 @@ enum class EepromWriteStatus {
 };
 
 void eeprom_read_words(const EepromDevice& d, uint16_t first, uint16_t* out, int16_t count);
-EepromWriteStatus eeprom_write_word(const EepromDevice& d, uint16_t address, uint16_t value);
+[[nodiscard]] EepromWriteStatus eeprom_write_word(const EepromDevice& d, uint16_t address,
+                                                  uint16_t value);
 // The part's size in words (0 when it never answers); d.words is not used.
 int16_t eeprom_detect_size(const EepromDevice& d);
 

@@ -20,14 +20,23 @@ int16_t program_image_file(Platform& p, AdapterRecord& adapter, int adapter_numb
     return kResultFileError;
   }
 
-  // The last word is written with the file's value too; the checksum replaces it.
+  // The last word is written with the file's value too; the checksum replaces
+  // it. A failed word does not stop the others.
   const EepromDevice eeprom = adapter_eeprom(p, adapter);
   const int words = clamp_eeprom_words(adapter.eeprom_words);
-  for (int k = kMacWordCount; k < words; ++k)
-    eeprom_write_word(eeprom, static_cast<uint16_t>(k), image.words[static_cast<size_t>(k)]);
-  eeprom_update_checksum(eeprom);
+  bool all_written = true;
+  for (int k = kMacWordCount; k < words; ++k) {
+    if (eeprom_write_word(eeprom, static_cast<uint16_t>(k), image.words[static_cast<size_t>(k)]) !=
+        EepromWriteStatus::kWritten)
+      all_written = false;
+  }
+  if (eeprom_update_checksum(eeprom) != EepromWriteStatus::kWritten) all_written = false;
 
   con_printf(p, "\n");
+  if (!all_written) {
+    con_printf(p, " %i: Eeprom image (excluding MAC Address) update failed.", adapter_number);
+    return kResultWriteFailed;
+  }
   con_printf(p, " %i: Eeprom image (excluding MAC Address) updated successfully.", adapter_number);
   return kResultOk;
 }

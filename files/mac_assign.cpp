@@ -6,6 +6,7 @@
 #include "eeprom/checksum.h"
 #include "eeprom/microwire.h"
 #include "files/address_file_assign.h"
+#include "files/hex_digits.h"
 #include "files/mac_address.h"
 #include "pci/discovery.h"
 #include "platform/console_print.h"
@@ -14,17 +15,46 @@ namespace vornax {
 namespace {
 
 // Words 0, 1, 2 in this order, then the checksum; "-NOCHKSUM" does not apply.
-void program_address(Platform& p, AdapterRecord& adapter, const MacBytes& bytes) {
+// A failed word does not stop the others. True when every write verified.
+bool program_address(Platform& p, AdapterRecord& adapter, const MacBytes& bytes) {
   const EepromDevice eeprom = adapter_eeprom(p, adapter);
   const MacWords words = mac_bytes_to_words(bytes);
-  for (size_t k = 0; k < words.size(); ++k) eeprom_write_word(eeprom, static_cast<uint16_t>(k), words[k]);
-  eeprom_update_checksum(eeprom);
+  bool all_written = true;
+  for (size_t k = 0; k < words.size(); ++k) {
+    if (eeprom_write_word(eeprom, static_cast<uint16_t>(k), words[k]) != EepromWriteStatus::kWritten)
+      all_written = false;
+  }
+  if (eeprom_update_checksum(eeprom) != EepromWriteStatus::kWritten) all_written = false;
+  return all_written;
 }
 
-// Re-read the address, so the record (and a later dump's name) shows what the EEPROM holds.
+// Re-read the address, so the record (and a later dump's name) shows what the
+// EEPROM holds; the line shows it too, whether or not the new address took.
 void finish(Platform& p, AdapterRecord& adapter, int adapter_number) {
   read_adapter_mac(p, adapter);
   con_printf(p, "\n %i: Eeprom MAC Address updated to %s", adapter_number, adapter.mac_text);
+}
+
+// Why a "-MAC=" text programmed nothing: the first character that is not a
+// hex digit (the command line has already made sure of 12 characters).
+void note_text_not_hex(Platform& p, int adapter_number, const std::string& text) {
+  const size_t digits = leading_hex_digits(text);
+  if (digits == text.size()) {
+    con_note(p, "\nvornax: adapter %i: MAC address not programmed: \"%s\" holds %zu hex digits, 12 are needed.\n",
+             adapter_number, text.c_str(), digits);
+    return;
+  }
+  con_note(p,
+           "\nvornax: adapter %i: MAC address not programmed: \"%s\" holds '%c' at position %zu, which is not "
+           "a hex digit; give 12 hex digits (0-9, A-F) after -MAC=.\n",
+           adapter_number, text.c_str(), text[digits], digits + 1);
+}
+
+void note_file_exhausted(Platform& p, int adapter_number, const std::string& path) {
+  con_note(p,
+           "\nvornax: adapter %i: MAC address not programmed: %s has no unused line that begins with 12 hex "
+           "digits (a line holding '/' is used); add fresh addresses to it or name another address file.\n",
+           adapter_number, path.c_str());
 }
 
 }  // namespace
@@ -33,14 +63,20 @@ int16_t assign_mac_address(Platform& p, AdapterRecord& adapter, int adapter_numb
                            const std::string& address_arg, bool mac_given) {
   if (mac_given) {
     // Fewer than 12 leading hex digits: nothing is programmed, the old address is shown.
-    if (const auto bytes = mac_from_text(address_arg)) program_address(p, adapter, *bytes);
+    const auto bytes = mac_from_text(address_arg);
+    const bool all_written = bytes && program_address(p, adapter, *bytes);
     finish(p, adapter, adapter_number);
-    return kResultOk;
+    if (!bytes) {
+      note_text_not_hex(p, adapter_number, address_arg);
+      return kResultFileError;
+    }
+    return all_written ? kResultOk : kResultWriteFailed;
   }
 
+  bool all_written = true;
   const AddressFileResult result = assign_from_address_file(
       address_arg, kLogFileName, p.calendar,
-      [&](const MacBytes& bytes) { program_address(p, adapter, bytes); });
+      [&](const MacBytes& bytes) { all_written = program_address(p, adapter, bytes); });
   switch (result.outcome) {
     case AddressFileOutcome::kCannotOpen:
       con_printf(p, "File cannot be opened for reading\n");
@@ -52,7 +88,11 @@ int16_t assign_mac_address(Platform& p, AdapterRecord& adapter, int adapter_numb
       break;
   }
   finish(p, adapter, adapter_number);
-  return kResultOk;
+  if (!result.programmed) {
+    note_file_exhausted(p, adapter_number, address_arg);
+    return kResultFileError;
+  }
+  return all_written ? kResultOk : kResultWriteFailed;
 }
 
 }  // namespace vornax

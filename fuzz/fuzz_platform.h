@@ -16,8 +16,10 @@ class FuzzConsole : public Console {
   void clear_screen() override { ++clears; }
   bool key_available() override { return false; }
   void read_key() override { ++key_waits; }
+  void note(std::string_view text) override { notes.append(text); }
 
   std::string output;
+  std::string notes;
   int clears = 0;
   int key_waits = 0;
 };

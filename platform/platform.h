@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 namespace vornax {
@@ -59,6 +60,9 @@ class Console {
   virtual bool key_available() = 0;
   // Wait for one key, without echo; the key is discarded.
   virtual void read_key() = 0;
+  // One of our own notes to the operator, kept apart from the utility's
+  // output: standard error, unless the console keeps notes elsewhere.
+  virtual void note(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 };
 
 struct LocalDate {

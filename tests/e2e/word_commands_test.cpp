@@ -71,15 +71,15 @@ TEST(WordCommands, FailedVerificationGivesSixAndTheWordLineShowsWhatIsThere) {
       << sim.output();
 }
 
-// A failed operation stops neither later operations nor later adapters; the
-// exit code is the result of the last operation performed.
-TEST(WordCommands, ExitCodeIsTheLastOperationsResult) {
+// A failed operation stops neither later operations nor later adapters, and a
+// later success does not hide it from the exit code.
+TEST(WordCommands, AFailureOnEitherAdapterEndsTheRunWithIt) {
   for (size_t faulty : {0u, 1u}) {
     SCOPED_TRACE(faulty);
     sim::MachineConfig c = sample_bench();
     c.adapters[faulty].eeprom.faults.bits_never_program = true;
     SimRun sim(c);
-    EXPECT_EQ(sim.run({"-all", "-nochksum", "-ww", "5", "0x1234"}), faulty == 0 ? 0 : 6);
+    EXPECT_EQ(sim.run({"-all", "-nochksum", "-ww", "5", "0x1234"}), 6);
     EXPECT_EQ(sim.eeprom(1 - faulty).word(5), 0x1234);
   }
 }

@@ -117,7 +117,9 @@ class QuietConsole : public Console {
     return false;
   }
   void read_key() override {}
+  void note(std::string_view text) override { notes += text; }
   std::string output;
+  std::string notes;  // our own notes, which a host console sends to standard error
   int key_polls = 0;
 
  private:
