@@ -164,5 +164,72 @@ TEST(FileCommands, MissingImageInTheImageAndAddressFormEndsWithEight) {
   EXPECT_EQ(sim.run({"nothing.txt", "addresses.txt", "-nic=1"}), 8);
 }
 
+// A MAC request that programs nothing ends with 8: the utility's own line
+// still shows the address the EEPROM holds, and a note on standard error says
+// why nothing was programmed.
+TEST(FileCommands, MacRequestThatProgramsNothingEndsWithEight) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> notes;  // each must appear in the notes
+    bool eeprom_untouched;
+  };
+  const std::vector<Case> cases = {
+      {"AddressFileUsedUp", {"-a", "used.txt", "-nic=1"},
+       {"adapter 1: MAC address not programmed: used.txt has no unused line"}, true},
+      {"AddressFileUsedUpOnTwoAdapters", {"-a", "used.txt", "-nic=1", "-nic=2"},
+       {"adapter 1: MAC address not programmed", "adapter 2: MAC address not programmed"}, true},
+      {"MacNotHex", {"-nic=1", "-mac=02000000009G"},
+       {"adapter 1: MAC address not programmed: \"02000000009G\" holds 'G' at position 12"}, true},
+      {"MacNotHexAfterAGoodImage", {"image.txt", "-mac=0200000000G9", "-nic=1"},
+       {"holds 'G' at position 11, which is not a hex digit"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    write_file("image.txt", image_text());
+    write_file("used.txt", "02AABBCCDD01\t12/1/2026\r\nbatch 7 remark\r\n\r\n");
+    SimRun sim;
+    const std::vector<uint16_t> before = sim.eeprom(0).words();
+    EXPECT_EQ(sim.run(c.args), 8);
+    EXPECT_NE(sim.output().find("\n 1: Eeprom MAC Address updated to 025A3C000001"), std::string::npos)
+        << sim.output();
+    for (const std::string& note : c.notes) EXPECT_NE(sim.notes().find(note), std::string::npos) << sim.notes();
+    if (c.eeprom_untouched) {
+      EXPECT_EQ(sim.eeprom(0).words(), before);
+    }
+  }
+}
+
+// With several operations and adapters, a later success hides no failure and
+// the last failure decides.
+TEST(FileCommands, TheLastFailureOfTheRunIsItsExitCode) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int code;
+  };
+  // Adapter 2 never programs; operations run in a fixed order per adapter:
+  // the switches before the address, the address before the image.
+  const std::vector<Case> cases = {
+      {"AllGoodOnAdapterOne", {"-nic=1", "-bd", "-a", "addresses.txt"}, 0},
+      {"FailedWriteThenNothingProgrammed", {"-nic=1", "-nic=2", "-bd", "-a", "used.txt"}, 8},
+      {"NothingProgrammedThenFailedImage", {"-nic=1", "-nic=2", "-a", "used.txt", "-d", "image.txt"}, 6},
+      {"FailedBoardThenGoodBoards", {"-all", "-bd"}, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    write_file("image.txt", image_text());
+    write_file("addresses.txt", kAddresses);
+    write_file("used.txt", "02AABBCCDD01\t12/1/2026\r\n");
+    sim::MachineConfig config = sample_bench();
+    config.adapters[1].eeprom.faults.bits_never_program = true;
+    SimRun sim(config);
+    sim.parts_are_sound = false;
+    EXPECT_EQ(sim.run(c.args), c.code) << sim.output();
+  }
+}
+
 }  // namespace
 }  // namespace vornax::test

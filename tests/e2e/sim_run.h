@@ -91,7 +91,9 @@ struct SimRun {
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     const int code = run_program(t->platform(), static_cast<int>(args.size()), argv.data()) & 0xFF;
-    EXPECT_EQ(t->machine.violations(), 0u) << ::testing::PrintToString(t->machine.violation_messages());
+    if (parts_are_sound) {
+      EXPECT_EQ(t->machine.violations(), 0u) << ::testing::PrintToString(t->machine.violation_messages());
+    }
     return code;
   }
   void reboot() {
@@ -99,11 +101,16 @@ struct SimRun {
     t = std::make_unique<sim::TestMachine>(config);
   }
   const std::string& output() const { return t->console.output; }
+  // Our own notes of the last run, which a host console sends to standard error.
+  const std::string& notes() const { return t->console.notes; }
   sim::EepromModel& eeprom(size_t i) { return *t->machine.adapter(i).eeprom; }
 
   sim::MachineConfig config;
   std::unique_ptr<sim::TestMachine> t;
   int runs = 0;
+  // A run on a part with injected faults breaks the protocol on purpose, and
+  // the models count that; set false there.
+  bool parts_are_sound = true;
 };
 
 }  // namespace vornax::test
