@@ -38,6 +38,14 @@ struct Unused : vornax::PortIo, vornax::PhysicalMemory, vornax::Console, vornax:
   vornax::LocalDate today() override { return {}; }
 };
 
+struct NoPci : vornax::PciConfigAccess {
+  bool present() override { return false; }
+  vornax::PciScanPlan begin_scan() override { return {}; }
+  uint32_t read(uint16_t, uint16_t, uint16_t, uint16_t, int16_t) override { return 0xFFFFFFFF; }
+  void write(uint16_t, uint16_t, uint16_t, uint16_t, int16_t, uint32_t) override {}
+  void end_pass() override {}
+};
+
 double percentile(std::vector<double>& values, double fraction) {
   auto at = values.begin() + static_cast<std::ptrdiff_t>(fraction * static_cast<double>(values.size() - 1));
   std::nth_element(values.begin(), at, values.end());
@@ -51,7 +59,8 @@ void BM_DelayTicksOvershoot(benchmark::State& state) {
   vornax::RealLinuxSystem sys;
   vornax::MonotonicTimer timer(sys);
   Unused unused;
-  vornax::Platform platform{unused, unused, timer, unused, unused};
+  NoPci no_pci;
+  vornax::Platform platform{unused, unused, timer, unused, unused, no_pci};
   std::vector<double> overshoot_ns;
   overshoot_ns.reserve(1 << 16);
   for (auto _ : state) {

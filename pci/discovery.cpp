@@ -10,7 +10,6 @@
 #include "eeprom/microwire.h"
 #include "hw/register_access.h"
 #include "hw/timing.h"
-#include "pci/config_access.h"
 
 namespace vornax {
 namespace {
@@ -62,14 +61,14 @@ bool is_family_a(uint32_t id, uint32_t override_id) {
 // Turns on bus mastering, then I/O and memory decoding, each with one write of
 // the whole dword so the status half goes back as read.
 void enable_adapter(Platform& p, uint16_t bus, uint16_t dev, uint16_t fn, int16_t mech) {
-  uint32_t command = pci_read_config(p, bus, dev, fn, kCfgCommand, mech);
+  uint32_t command = p.pci.read(bus, dev, fn, kCfgCommand, mech);
   if (!(command & kCmdBusMaster)) {
     command |= kCmdBusMaster;
-    pci_write_config(p, bus, dev, fn, kCfgCommand, mech, command);
+    p.pci.write(bus, dev, fn, kCfgCommand, mech, command);
   }
   if ((command & (kCmdIoSpace | kCmdMemorySpace)) != (kCmdIoSpace | kCmdMemorySpace)) {
     command |= kCmdIoSpace | kCmdMemorySpace;
-    pci_write_config(p, bus, dev, fn, kCfgCommand, mech, command);
+    p.pci.write(bus, dev, fn, kCfgCommand, mech, command);
   }
 }
 
@@ -81,12 +80,12 @@ void init_adapter_record(Platform& p, AdapterRecord& r, uint32_t id, uint16_t bu
   r.bus = static_cast<uint8_t>(bus);
   r.device = static_cast<uint8_t>(dev);
   if (is_family_a(id, override_id)) {
-    r.base_address = pci_read_config(p, bus, dev, fn, kCfgBar1, mech) & kIoBaseMask;
+    r.base_address = p.pci.read(bus, dev, fn, kCfgBar1, mech) & kIoBaseMask;
     r.access_mode = kFamilyAAccess;
     r.eeprom_reg = r.base_address + kFamilyARegOffset;
     r.eeprom_words = eeprom_detect_size(adapter_eeprom(p, r));
   } else {
-    r.base_address = pci_read_config(p, bus, dev, fn, kCfgBar0, mech) & kMemBaseMask;
+    r.base_address = p.pci.read(bus, dev, fn, kCfgBar0, mech) & kMemBaseMask;
     r.access_mode = kFamilyBAccess;
     r.eeprom_reg = r.base_address + kFamilyBRegOffset;
     r.eeprom_words = kFamilyBEepromWords;
@@ -151,16 +150,18 @@ uint16_t discover_adapters(Platform& p, uint32_t override_id, AdapterTable& tabl
   bool found = false;
   int16_t bus_limit = kInitialBusLimit;
 
-  if (!(pci_find_bios32(p) & 2)) return 0;
-  PciConfigState cfg;
-  pci_detect_mechanism(p, cfg);
+  if (!p.pci.present()) return 0;
+  PciScanPlan cfg = p.pci.begin_scan();
 
   while (cfg.pci_mechanism > 0 && !found) {
-    for (int16_t bus = 0; bus < bus_limit; ++bus) {
+    // Buses past the limit that the access method knows to hold functions are
+    // visited too: servers number their buses sparsely, and an adapter there
+    // must not go unlisted.
+    for (int16_t bus = 0; bus < bus_limit || bus < cfg.listed_bus_limit; ++bus) {
       if (bus == 0) --bus_limit;
       for (int16_t dev = 0; dev < cfg.devices_per_bus; ++dev) {
         for (int16_t fn = 0; fn < kFunctionsPerDevice; ++fn) {
-          const uint32_t id = pci_read_config(p, bus, dev, fn, kCfgId, cfg.pci_mechanism);
+          const uint32_t id = p.pci.read(bus, dev, fn, kCfgId, cfg.pci_mechanism);
           if (id == kEmptyFunction) {
             if (fn == 0) break;
             continue;
@@ -177,10 +178,10 @@ uint16_t discover_adapters(Platform& p, uint32_t override_id, AdapterTable& tabl
               format_adapter_row(table, table.current_adapter());
             }
           }
-          if (is_bridge(pci_read_config(p, bus, dev, fn, kCfgClass, cfg.pci_mechanism))) ++bus_limit;
+          if (is_bridge(p.pci.read(bus, dev, fn, kCfgClass, cfg.pci_mechanism))) ++bus_limit;
           if (fn == 0) {
             const uint32_t header =
-                (pci_read_config(p, bus, dev, fn, kCfgHeaderType, cfg.pci_mechanism) >> 16) & 0xFF;
+                (p.pci.read(bus, dev, fn, kCfgHeaderType, cfg.pci_mechanism) >> 16) & 0xFF;
             if (!(header & kHeaderMultiFunction)) break;
           }
         }
@@ -188,9 +189,9 @@ uint16_t discover_adapters(Platform& p, uint32_t override_id, AdapterTable& tabl
     }
     --cfg.pci_mechanism;
     cfg.devices_per_bus = 32;
-    port_out8(p, kPciAddressPort, cfg.saved_address_byte);
+    p.pci.end_pass();
   }
-  port_out8(p, kPciAddressPort, cfg.saved_address_byte);
+  p.pci.end_pass();
   return count;
 }
 

@@ -1,8 +1,8 @@
 // The narrow seam between the utility and the machine it runs on.
 //
 // Everything the utility takes from the machine goes through these role
-// interfaces: I/O ports, physical memory, the PC timer's count, the console and
-// the calendar. The utility's code receives a Platform and never asks which
+// interfaces: I/O ports, physical memory, PCI configuration space, the PC
+// timer's count, the console and the calendar. The utility's code receives a Platform and never asks which
 // backend stands behind it (the simulated PC or real x86 hardware under Linux).
 #pragma once
 
@@ -37,6 +37,33 @@ class PhysicalMemory {
   virtual void write16(uint32_t address, uint16_t value) = 0;
   virtual void write32(uint32_t address, uint32_t value) = 0;
   virtual uint8_t bios_read8(uint32_t address) = 0;
+};
+
+// How one configuration scan pass reaches configuration space: the mechanism
+// number handed to every access of the pass, and the devices probed per bus.
+struct PciScanPlan {
+  int16_t pci_mechanism = 0;      // 1 or 2; the scan counts it down after each pass
+  int16_t devices_per_bus = 32;   // 16 under mechanism 2, 32 under mechanism 1
+  int16_t listed_bus_limit = 0;   // one past the highest bus the method knows holds a function; 0: unknown
+};
+
+// PCI configuration space through one access method (raw configuration
+// mechanisms through the ports, or the operating system's own PCI access).
+// Each read or write is one aligned configuration dword: the two low bits of
+// the offset are ignored, and a function that is not there reads all ones.
+class PciConfigAccess {
+ public:
+  virtual ~PciConfigAccess() = default;
+  // Whether the machine has PCI as this method finds it; no configuration cycle is made.
+  virtual bool present() = 0;
+  // Prepares configuration cycles for the scan and says how to make them.
+  virtual PciScanPlan begin_scan() = 0;
+  virtual uint32_t read(uint16_t bus, uint16_t device, uint16_t function, uint16_t offset, int16_t mechanism) = 0;
+  virtual void write(uint16_t bus, uint16_t device, uint16_t function, uint16_t offset, int16_t mechanism,
+                     uint32_t value) = 0;
+  // After each scan pass and once more at the end of the scan: leave the
+  // configuration mechanism as begin_scan found it.
+  virtual void end_pass() = 0;
 };
 
 // The PC timer's channel 0 as the waits see it: a 16-bit down-count that drops
@@ -84,6 +111,7 @@ struct Platform {
   TimerSource& timer;
   Console& console;
   Calendar& calendar;
+  PciConfigAccess& pci;
 };
 
 }  // namespace vornax

@@ -1,6 +1,7 @@
 // The vornax executable: the utility on a real x86 PC under Linux, with the
 // ports, physical memory and timer that the kernel grants this process.
 #include "app/run_sequence.h"
+#include "pci/direct_pci_access.h"
 #include "platform/host_calendar.h"
 #include "platform/host_console.h"
 #include "platform/linux/dev_mem_memory.h"
@@ -26,7 +27,8 @@ int main(int argc, char** argv) {
     vornax::LinuxPorts ports(sys, cpu);
     vornax::DevMemMemory memory(sys);
     vornax::MonotonicTimer timer(sys);
-    vornax::Platform platform{ports, memory, timer, console, calendar};
+    vornax::DirectPciAccess pci(ports, memory, timer, console, calendar);
+    vornax::Platform platform{ports, memory, timer, console, calendar, pci};
     return vornax::run_program(platform, argc, argv) & 0xFF;
   } catch (const vornax::HardwareAccessRefused& refusal) {
     // Progress lines often end without a line feed; start the refusal on a line of its own.

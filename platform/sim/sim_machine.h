@@ -3,7 +3,8 @@
 // the network adapters with their EEPROMs. platform() is the Platform the
 // system runs on: ports are the simulated bus, physical memory is the real-mode
 // switch into protected mode on the simulated processor, the timer is channel 0
-// read through the ports; console and calendar are injected.
+// read through the ports, PCI configuration space is reached directly through
+// the host bridge's ports; console and calendar are injected.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "hw/flat_mode.h"
+#include "pci/direct_pci_access.h"
 #include "platform/platform.h"
 #include "platform/sim/bios_area.h"
 #include "platform/sim/decode_gate.h"
@@ -83,6 +85,7 @@ class SimMachine {
   SimTimer timer_;
   FlatModeMemory flat_memory_;
   std::vector<std::unique_ptr<Adapter>> adapters_;
+  DirectPciAccess pci_;
   Platform platform_;
 };
 

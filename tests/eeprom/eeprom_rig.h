@@ -10,6 +10,7 @@
 
 #include "eeprom/eeprom_device.h"
 #include "hw/access_mode.h"
+#include "hw/no_pci_bus.h"
 #include "platform/platform.h"
 #include "platform/sim/eeprom_config.h"
 #include "platform/sim/eeprom_model.h"
@@ -102,7 +103,7 @@ class EepromRig {
         timer_(bus_),
         model_(clock_, std::move(config)),
         reg_(clock_, model_),
-        platform_{ports_, memory_, timer_, console_, calendar_} {
+        platform_{ports_, memory_, timer_, console_, calendar_, pci_} {
     if (family == sim::AdapterFamily::A) {
       bus_.map_io(kFamilyAPort, kFamilyAPort, &reg_);
       reg_.io_write(kFamilyAPort, kForeignBitsA, 1);
@@ -143,6 +144,7 @@ class EepromRig {
   ClockTimer timer_;
   CapturingConsole console_;
   FixedCalendar calendar_;
+  test::NoPciBus pci_;
   sim::EepromModel model_;
   sim::EepromControlRegister reg_;
   Platform platform_;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hw/no_pci_bus.h"
 #include "platform/platform.h"
 
 namespace vornax::test {
@@ -139,7 +140,8 @@ struct RecordingPlatform {
   ScriptedTimer timer{[](int) { return uint16_t{0}; }};
   QuietConsole console{&log};
   FixedCalendar calendar;
-  Platform platform{ports, memory, timer, console, calendar};
+  NoPciBus pci;
+  Platform platform{ports, memory, timer, console, calendar, pci};
 };
 
 }  // namespace vornax::test

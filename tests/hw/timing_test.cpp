@@ -27,7 +27,7 @@ TEST_P(DelayTicks, ReadsUntilTheCountHasDroppedByTwiceN) {
   const TickCase& c = GetParam();
   test::ScriptedTimer timer([&c](int i) { return c.counts[std::min<size_t>(i, c.counts.size() - 1)]; });
   test::RecordingPlatform rp;
-  Platform p{rp.ports, rp.memory, timer, rp.console, rp.calendar};
+  Platform p{rp.ports, rp.memory, timer, rp.console, rp.calendar, rp.pci};
 
   delay_ticks(p, c.n);
 
@@ -60,7 +60,7 @@ TEST_P(DelayMicroseconds, RoundsToTheNearestTickThenWaitsThatMany) {
   // A count that drops by exactly one tick per reading: n ticks take n + 1 reads.
   test::ScriptedTimer timer([](int i) { return static_cast<uint16_t>(0x8000 - 2 * i); });
   test::RecordingPlatform rp;
-  Platform p{rp.ports, rp.memory, timer, rp.console, rp.calendar};
+  Platform p{rp.ports, rp.memory, timer, rp.console, rp.calendar, rp.pci};
 
   delay_us(p, c.us);
 

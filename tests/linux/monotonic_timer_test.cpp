@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hw/no_pci_bus.h"
 #include "hw/timing.h"
 #include "linux/fake_linux_system.h"
 
@@ -114,7 +115,8 @@ struct TimerPlatform {
   explicit TimerPlatform(FakeLinuxSystem& sys) : timer(sys), recorder(timer, sys) {}
   MonotonicTimer timer;
   Recorder recorder;
-  Platform platform{ports, memory, recorder, console, calendar};
+  NoPciBus pci;
+  Platform platform{ports, memory, recorder, console, calendar, pci};
 };
 
 struct ClockKind {

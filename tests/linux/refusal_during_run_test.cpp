@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/run_sequence.h"
+#include "pci/direct_pci_access.h"
 #include "linux/fake_linux_system.h"
 #include "platform/linux/dev_mem_memory.h"
 #include "platform/linux/hardware_refusal.h"
@@ -53,7 +54,8 @@ TEST(RefusalDuringRun, LeavesTheUtilityWithItsMessageAndCode) {
   MonotonicTimer timer(sys);
   ScreenText console;
   FixedDate calendar;
-  Platform platform{ports, memory, timer, console, calendar};
+  DirectPciAccess pci(ports, memory, timer, console, calendar);
+  Platform platform{ports, memory, timer, console, calendar, pci};
   std::vector<std::string> args = {"vornax", "-NIC=1"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
