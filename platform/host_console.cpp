@@ -28,11 +28,15 @@ constexpr size_t kSignalCount = sizeof(kTerminatingSignals) / sizeof(kTerminatin
 // The terminal state to restore from a signal handler (one wait at a time).
 volatile std::sig_atomic_t g_restore_fd = -1;
 termios g_restore_state{};
+// What each signal did before the wait: after the terminal, the signal goes on
+// to it (the default action, or a handler of the program's own cleanup).
+struct sigaction g_previous_actions[kSignalCount] {};
 
 extern "C" void restore_terminal_and_reraise(int signal_number) {
   if (g_restore_fd >= 0) tcsetattr(g_restore_fd, TCSANOW, &g_restore_state);
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);  // delivered with the default action when the handler returns
+  for (size_t i = 0; i < kSignalCount; ++i)
+    if (kTerminatingSignals[i] == signal_number) sigaction(signal_number, &g_previous_actions[i], nullptr);
+  std::raise(signal_number);  // delivered to the previous action when this handler returns
 }
 
 // Key-by-key input without echo for the lifetime of the object; the saved
@@ -80,6 +84,7 @@ class KeyByKeyMode {
       ours.sa_handler = restore_terminal_and_reraise;
       sigemptyset(&ours.sa_mask);
       sigaction(kTerminatingSignals[i], nullptr, &previous_[i]);
+      g_previous_actions[i] = previous_[i];
       // A signal the program was told to ignore stays ignored.
       if (previous_[i].sa_handler != SIG_IGN) sigaction(kTerminatingSignals[i], &ours, nullptr);
     }

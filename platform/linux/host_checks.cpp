@@ -11,6 +11,7 @@ namespace vornax {
 namespace {
 
 constexpr const char* kWhat = "Port and physical memory access";
+constexpr const char* kKernelWhat = "PCI access through the kernel";
 
 }  // namespace
 
@@ -27,6 +28,19 @@ void check_hardware_access_possible(LinuxSystem& sys) {
   std::string lockdown = lockdown_mode(sys);
   if (!lockdown.empty()) {
     throw HardwareAccessRefused(refusal_message(kWhat, kLockdownPath, lockdown, lockdown_cause(lockdown)));
+  }
+}
+
+void check_kernel_pci_access_possible(LinuxSystem& sys) {
+  uid_t euid = sys.geteuid();
+  if (euid != 0) {
+    throw HardwareAccessRefused(refusal_message(
+        kKernelWhat, "geteuid", format_text("user %u, not root", static_cast<unsigned>(euid)),
+        "The kernel's PCI configuration and resource files belong to root. Run it as root, e.g. with sudo."));
+  }
+  std::string lockdown = lockdown_mode(sys);
+  if (!lockdown.empty()) {
+    throw HardwareAccessRefused(refusal_message(kKernelWhat, kLockdownPath, lockdown, lockdown_cause(lockdown)));
   }
 }
 

@@ -10,4 +10,9 @@ namespace vornax {
 // CAP_SYS_RAWIO, or the kernel is in lockdown. Touches no hardware.
 void check_hardware_access_possible(LinuxSystem& sys);
 
+// Throws HardwareAccessRefused when the process is not root (the kernel's PCI
+// configuration and resource files are root's) or the kernel is in lockdown
+// (which closes them to root too). Touches no hardware.
+void check_kernel_pci_access_possible(LinuxSystem& sys);
+
 }  // namespace vornax

@@ -1,36 +1,105 @@
-// The vornax executable: the utility on a real x86 PC under Linux, with the
-// ports, physical memory and timer that the kernel grants this process.
+// The vornax executable: the utility on a real x86 PC under Linux. PCI is
+// reached through the kernel (sysfs) by default, or directly through the
+// configuration ports, I/O ports and /dev/mem with --pci=direct.
+#include <cstdio>
+#include <vector>
+
 #include "app/run_sequence.h"
 #include "pci/direct_pci_access.h"
 #include "platform/host_calendar.h"
 #include "platform/host_console.h"
 #include "platform/linux/dev_mem_memory.h"
+#include "platform/linux/function_claims.h"
 #include "platform/linux/hardware_refusal.h"
 #include "platform/linux/host_checks.h"
+#include "platform/linux/kernel_pci_access.h"
+#include "platform/linux/kernel_registers.h"
 #include "platform/linux/linux_ports.h"
 #include "platform/linux/monotonic_timer.h"
 #include "platform/linux/port_instructions.h"
 #include "platform/linux/real_linux_system.h"
+#include "platform/linux/signal_release.h"
+#include "platform/linux/sysfs_pci.h"
+#include "platform/linux/vornax_command_line.h"
+
+namespace {
+
+using namespace vornax;
+
+constexpr int kExitCodeMask = 0xFF;
+
+// The utility's argument vector: the program name and the arguments as given,
+// in buffers the utility may upper-case in place.
+struct UtilityArgs {
+  UtilityArgs(const char* program, const std::vector<std::string>& args) {
+    text.push_back(program);
+    text.insert(text.end(), args.begin(), args.end());
+    for (std::string& t : text) argv.push_back(t.data());
+    argv.push_back(nullptr);
+  }
+  int argc() const { return static_cast<int>(text.size()); }
+  std::vector<std::string> text;
+  std::vector<char*> argv;
+};
+
+void release_claims(void* claims) { static_cast<FunctionClaims*>(claims)->release(); }
+
+int run_through_kernel(RealLinuxSystem& sys, Console& console, Calendar& calendar, const VornaxOptions& options,
+                       UtilityArgs& args) {
+  SysfsPci pci(sys);
+  FunctionClaims claims(sys, pci, options.unbind);
+  SignalRelease on_signal(release_claims, &claims);
+  KernelRegisters registers(sys, pci, claims);
+  KernelPorts ports(registers);
+  KernelMemory memory(registers);
+  MonotonicTimer timer(sys);
+  KernelPciAccess access(sys, pci, claims);
+  Platform platform{ports, memory, timer, console, calendar, access};
+  return run_program(platform, args.argc(), args.argv.data());
+}
+
+int run_direct(RealLinuxSystem& sys, Console& console, Calendar& calendar, UtilityArgs& args) {
+  X86PortInstructions cpu;
+  LinuxPorts ports(sys, cpu);
+  DevMemMemory memory(sys);
+  MonotonicTimer timer(sys);
+  DirectPciAccess access(ports, memory, timer, console, calendar);
+  Platform platform{ports, memory, timer, console, calendar, access};
+  return run_program(platform, args.argc(), args.argv.data());
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  vornax::RealLinuxSystem sys;
-  vornax::HostConsole console;
-  vornax::HostCalendar calendar;
+  VornaxOptions options;
   try {
-    vornax::check_hardware_access_possible(sys);
-  } catch (const vornax::HardwareAccessRefused& refusal) {
+    options = parse_vornax_command_line(argc, argv);
+  } catch (const VornaxUsageError& bad) {
+    std::fprintf(stderr, "vornax: %s\nTry 'vornax --help'.\n", bad.what());
+    return kExitVornaxUsage;
+  }
+  if (options.help) {
+    std::fputs(vornax_help_text().c_str(), stdout);
+    return 0;
+  }
+  RealLinuxSystem sys;
+  HostConsole console;
+  HostCalendar calendar;
+  UtilityArgs args(argc > 0 ? argv[0] : "vornax", options.utility_args);
+  const bool kernel = options.pci == PciMethod::kKernel;
+  try {
+    if (kernel)
+      check_kernel_pci_access_possible(sys);
+    else
+      check_hardware_access_possible(sys);
+  } catch (const HardwareAccessRefused& refusal) {
     console.write(refusal.message());
     return refusal.code();
   }
   try {
-    vornax::X86PortInstructions cpu;
-    vornax::LinuxPorts ports(sys, cpu);
-    vornax::DevMemMemory memory(sys);
-    vornax::MonotonicTimer timer(sys);
-    vornax::DirectPciAccess pci(ports, memory, timer, console, calendar);
-    vornax::Platform platform{ports, memory, timer, console, calendar, pci};
-    return vornax::run_program(platform, argc, argv) & 0xFF;
-  } catch (const vornax::HardwareAccessRefused& refusal) {
+    return (kernel ? run_through_kernel(sys, console, calendar, options, args) : run_direct(sys, console, calendar, args)) &
+           kExitCodeMask;
+  } catch (const HardwareAccessRefused& refusal) {
     // Progress lines often end without a line feed; start the refusal on a line of its own.
     console.write("\n");
     console.write(refusal.message());

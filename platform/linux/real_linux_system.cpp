@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/io.h>
 #include <sys/mman.h>
+#include <dirent.h>
 #include <sys/utsname.h>
 #include <time.h>
 #include <unistd.h>
@@ -30,6 +31,42 @@ MapResult RealLinuxSystem::mmap(std::size_t length, int prot, int fd, uint64_t o
   void* address = ::mmap(nullptr, length, prot, MAP_SHARED, fd, static_cast<off_t>(offset));
   if (address == MAP_FAILED) return {nullptr, errno};
   return {address, 0};
+}
+
+long RealLinuxSystem::pread(int fd, void* buffer, std::size_t size, uint64_t offset) {
+  ssize_t got;
+  do {
+    got = ::pread(fd, buffer, size, static_cast<off_t>(offset));
+  } while (got < 0 && errno == EINTR);
+  return got < 0 ? -errno : static_cast<long>(got);
+}
+
+long RealLinuxSystem::pwrite(int fd, const void* buffer, std::size_t size, uint64_t offset) {
+  ssize_t put;
+  do {
+    put = ::pwrite(fd, buffer, size, static_cast<off_t>(offset));
+  } while (put < 0 && errno == EINTR);
+  return put < 0 ? -errno : static_cast<long>(put);
+}
+
+// Device registers may sit at any byte address; these types let the compiler
+// make one unaligned load or store of the full width (x86 allows it).
+typedef uint16_t unaligned_u16 __attribute__((aligned(1)));
+typedef uint32_t unaligned_u32 __attribute__((aligned(1)));
+
+uint32_t RealLinuxSystem::mapped_read(const volatile uint8_t* at, unsigned width_bytes) {
+  if (width_bytes == 4) return *reinterpret_cast<const volatile unaligned_u32*>(at);
+  if (width_bytes == 2) return *reinterpret_cast<const volatile unaligned_u16*>(at);
+  return *at;
+}
+
+void RealLinuxSystem::mapped_write(volatile uint8_t* at, uint32_t value, unsigned width_bytes) {
+  if (width_bytes == 4)
+    *reinterpret_cast<volatile unaligned_u32*>(at) = value;
+  else if (width_bytes == 2)
+    *reinterpret_cast<volatile unaligned_u16*>(at) = static_cast<uint16_t>(value);
+  else
+    *at = static_cast<uint8_t>(value);
 }
 
 int RealLinuxSystem::munmap(void* address, std::size_t length) { return result_or_errno(::munmap(address, length)); }
@@ -70,6 +107,57 @@ FileText RealLinuxSystem::read_small_file(const char* path) {
   ::close(fd);
   file.ok = true;
   return file;
+}
+
+DirectoryList RealLinuxSystem::list_directory(const char* path) {
+  DirectoryList list;
+  DIR* dir = ::opendir(path);
+  if (dir == nullptr) {
+    list.error = errno;
+    return list;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") list.names.push_back(name);
+  }
+  ::closedir(dir);
+  list.ok = true;
+  return list;
+}
+
+FileText RealLinuxSystem::read_link(const char* path) {
+  FileText link;
+  char target[4096];
+  ssize_t length = ::readlink(path, target, sizeof target - 1);
+  if (length < 0) {
+    link.error = errno;
+    return link;
+  }
+  link.ok = true;
+  link.text.assign(target, static_cast<std::size_t>(length));
+  return link;
+}
+
+int RealLinuxSystem::write_small_file(const char* path, const std::string& text) {
+  int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return -errno;
+  ssize_t put;
+  do {
+    put = ::write(fd, text.data(), text.size());
+  } while (put < 0 && errno == EINTR);
+  int error = put < 0 ? errno : 0;
+  ::close(fd);
+  return -error;
+}
+
+void RealLinuxSystem::write_stderr(const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t put = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    done += static_cast<std::size_t>(put);
+  }
 }
 
 std::string RealLinuxSystem::machine() {

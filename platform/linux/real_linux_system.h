@@ -10,12 +10,20 @@ class RealLinuxSystem final : public LinuxSystem {
   int open(const char* path, int flags) override;
   int close(int fd) override;
   MapResult mmap(std::size_t length, int prot, int fd, uint64_t offset) override;
+  long pread(int fd, void* buffer, std::size_t size, uint64_t offset) override;
+  long pwrite(int fd, const void* buffer, std::size_t size, uint64_t offset) override;
+  uint32_t mapped_read(const volatile uint8_t* at, unsigned width_bytes) override;
+  void mapped_write(volatile uint8_t* at, uint32_t value, unsigned width_bytes) override;
   int munmap(void* address, std::size_t length) override;
   int ioperm(unsigned long first, unsigned long count, int turn_on) override;
   int iopl(int level) override;
   uint64_t monotonic_ns() override;
   uid_t geteuid() override;
   FileText read_small_file(const char* path) override;
+  DirectoryList list_directory(const char* path) override;
+  FileText read_link(const char* path) override;
+  int write_small_file(const char* path, const std::string& text) override;
+  void write_stderr(const std::string& text) override;
   std::string machine() override;
 };
 

@@ -88,6 +88,16 @@ class FakeLinuxSystem : public LinuxSystem {
     ADD_FAILURE() << "mmap outside the fake physical memory at " << offset;
     return {nullptr, EINVAL};
   }
+  long pread(int, void*, std::size_t, uint64_t) override { return -EBADF; }
+  long pwrite(int, const void*, std::size_t, uint64_t) override { return -EBADF; }
+  uint32_t mapped_read(const volatile uint8_t* at, unsigned width_bytes) override {
+    uint32_t value = 0;
+    for (unsigned i = 0; i < width_bytes; ++i) value |= uint32_t{at[i]} << (8 * i);
+    return value;
+  }
+  void mapped_write(volatile uint8_t* at, uint32_t value, unsigned width_bytes) override {
+    for (unsigned i = 0; i < width_bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+  }
   int munmap(void* address, std::size_t length) override {
     munmaps.push_back({address, length});
     return 0;
@@ -111,12 +121,30 @@ class FakeLinuxSystem : public LinuxSystem {
     if (it == files.end()) return {false, "", ENOENT};
     return it->second;
   }
+  DirectoryList list_directory(const char* path) override {
+    auto it = directories.find(path);
+    if (it == directories.end()) return {false, {}, ENOENT};
+    return {true, it->second, 0};
+  }
+  FileText read_link(const char* path) override {
+    auto it = links.find(path);
+    if (it == links.end()) return {false, "", ENOENT};
+    return {true, it->second, 0};
+  }
+  int write_small_file(const char* path, const std::string& text) override {
+    written.push_back({path, text});
+    return write_result;
+  }
+  void write_stderr(const std::string& text) override { stderr_text += text; }
   std::string machine() override { return machine_name; }
 
   // Answers.
   std::string machine_name = "x86_64";
   uid_t euid = 0;
   std::map<std::string, FileText> files;
+  std::map<std::string, std::vector<std::string>> directories;
+  std::map<std::string, std::string> links;
+  int write_result = 0;
   int open_result = 7;  // a file descriptor, or -errno
   int mmap_error = 0;
   int ioperm_result = 0;
@@ -133,6 +161,8 @@ class FakeLinuxSystem : public LinuxSystem {
   std::vector<IopermCall> ioperm_calls;
   std::vector<int> iopl_calls;
   uint64_t clock_reads = 0;
+  std::vector<std::pair<std::string, std::string>> written;  // write_small_file: path, text
+  std::string stderr_text;
 };
 
 }  // namespace vornax::test

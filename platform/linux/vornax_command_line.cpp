@@ -1,0 +1,80 @@
+// Splitting vornax's command line into its own options and the utility's
+// arguments, and reading its own options with cxxopts.
+#include "platform/linux/vornax_command_line.h"
+
+#include <cxxopts.hpp>
+
+namespace vornax {
+namespace {
+
+constexpr const char* kMethodKernel = "kernel";
+constexpr const char* kMethodDirect = "direct";
+
+bool starts_own_option(const std::string& arg) { return arg.size() > 2 && arg.compare(0, 2, "--") == 0; }
+
+}  // namespace
+
+VornaxOptions parse_vornax_command_line(int argc, const char* const* argv) {
+  VornaxOptions result;
+  std::vector<const char*> own = {argc > 0 ? argv[0] : "vornax"};
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (!starts_own_option(arg)) break;
+    own.push_back(argv[i]);
+  }
+  for (; i < argc; ++i) result.utility_args.emplace_back(argv[i]);
+
+  cxxopts::Options options("vornax");
+  options.add_options()
+      ("pci", "PCI access method", cxxopts::value<std::string>())
+      ("unbind", "unbind bound drivers for the run")
+      ("help", "help");
+  cxxopts::ParseResult parsed;
+  try {
+    parsed = options.parse(static_cast<int>(own.size()), own.data());
+  } catch (const cxxopts::exceptions::exception& e) {
+    throw VornaxUsageError(std::string(e.what()) + " (the utility's own options start with a single \"-\")");
+  }
+  if (!parsed.unmatched().empty()) throw VornaxUsageError("unexpected argument " + parsed.unmatched().front());
+  if (parsed.count("pci")) {
+    const std::string method = parsed["pci"].as<std::string>();
+    if (method == kMethodKernel)
+      result.pci = PciMethod::kKernel;
+    else if (method == kMethodDirect)
+      result.pci = PciMethod::kDirect;
+    else
+      throw VornaxUsageError("--pci=" + method + " is not a PCI access method: write --pci=kernel or --pci=direct");
+  }
+  result.unbind = parsed.count("unbind") != 0;
+  result.help = parsed.count("help") != 0;
+  return result;
+}
+
+std::string vornax_help_text() {
+  return "Usage: vornax [--pci=kernel|direct] [--unbind] [--] [UTILITY ARGUMENTS]\n"
+         "\n"
+         "Runs the VORNAX utility on this PC's PCI network adapters (as root). The\n"
+         "first argument that does not start with \"--\", or a lone \"--\", begins the\n"
+         "utility's command line, which is passed on untouched (see vornax -?).\n"
+         "\n"
+         "Options:\n"
+         "  --pci=kernel  reach PCI through the kernel: configuration space and the\n"
+         "                adapters' registers through sysfs (the default; works on\n"
+         "                UEFI machines and never races the kernel's own cycles)\n"
+         "  --pci=direct  the configuration ports, the BIOS32 header, I/O ports and\n"
+         "                /dev/mem, as on a machine without a PCI-aware kernel\n"
+         "  --unbind      unbind the drivers bound to the adapters for the run and\n"
+         "                bind them again afterwards (also when interrupted);\n"
+         "                without it a bound adapter is refused\n"
+         "  --help        show this help and exit\n"
+         "\n"
+         "Exit codes: the utility's own (0-10, see vornax -exitcodes); 2: a bad vornax\n"
+         "option; 12: the kernel or machine refused access (the message says why).\n";
+}
+
+}  // namespace vornax

@@ -1,0 +1,220 @@
+// The utility through the kernel PCI method, end to end, on the simulated PC's
+// functions behind a fake kernel: the screen, the exit code, the files and the
+// EEPROMs equal a direct run on the same machine; command registers are left
+// as found; a bound driver is refused, or unbound and bound again; a BAR
+// without an address is refused before any access; an adapter on a sparse bus
+// number is listed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/run_sequence.h"
+#include "e2e/sim_run.h"
+#include "linux/sim_kernel.h"
+#include "platform/linux/function_claims.h"
+#include "platform/linux/hardware_refusal.h"
+#include "platform/linux/kernel_pci_access.h"
+#include "platform/linux/kernel_registers.h"
+#include "platform/linux/sysfs_pci.h"
+
+namespace vornax::test {
+namespace {
+
+// One run of the utility through the kernel method on a fresh simulated PC.
+struct KernelRun {
+  explicit KernelRun(const sim::MachineConfig& c) : config(c), t(c), sys(t.machine, c) {}
+
+  int run(std::vector<std::string> args, bool unbind = false) {
+    args.insert(args.begin(), "vornax");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    SysfsPci pci(sys);
+    FunctionClaims claims(sys, pci, unbind);
+    KernelRegisters registers(sys, pci, claims);
+    KernelPorts ports(registers);
+    KernelMemory memory(registers);
+    KernelPciAccess access(sys, pci, claims);
+    Platform platform{ports, memory, t.platform().timer, t.console, t.calendar, access};
+    int code = 0;
+    try {
+      code = run_program(platform, static_cast<int>(args.size()), argv.data()) & 0xFF;
+    } catch (const HardwareAccessRefused& refusal) {
+      refusal_text = refusal.message();
+      code = refusal.code();
+    }
+    EXPECT_EQ(t.machine.violations(), 0u) << ::testing::PrintToString(t.machine.violation_messages());
+    return code;
+  }
+  const std::string& output() const { return t.console.output; }
+  uint16_t command(size_t adapter) { return t.machine.adapter(adapter).function->command(); }
+
+  sim::MachineConfig config;
+  sim::TestMachine t;
+  SimKernel sys;
+  std::string refusal_text;
+};
+
+std::string image_text() {
+  std::string text = "; batch image\r\n";
+  char word[8];
+  for (int k = 0; k < 256; ++k) {
+    std::snprintf(word, sizeof word, "%04X%s", 0x2000 + k, k % 8 == 7 ? "\r\n" : " ");
+    text += word;
+  }
+  return text;
+}
+
+// The files a run leaves in its directory, by name.
+std::map<std::string, std::string> files_in(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    files[entry.path().filename().string()] = read_file(entry.path().string());
+  return files;
+}
+
+void put_inputs() {
+  write_file("image.txt", image_text());
+  write_file("addresses.txt", "02AABBCCDD01\n02AABBCCDD02\n");
+}
+
+struct SameRunCase {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+class KernelMethodRun : public ::testing::TestWithParam<SameRunCase> {};
+
+TEST_P(KernelMethodRun, MatchesTheDirectRunAndLeavesCommandRegistersAsFound) {
+  const sim::MachineConfig bench = sample_bench();
+  SimRun direct(bench);
+  std::map<std::string, std::string> direct_files;
+  int direct_code = 0;
+  {
+    ScratchDir dir;
+    put_inputs();
+    direct_code = direct.run(GetParam().args);
+    direct_files = files_in(dir.path());
+  }
+  KernelRun kernel(bench);
+  ScratchDir dir;
+  put_inputs();
+  EXPECT_EQ(kernel.run(GetParam().args), direct_code) << kernel.refusal_text;
+  EXPECT_EQ(kernel.output(), direct.output());
+  EXPECT_EQ(files_in(dir.path()), direct_files);
+  for (size_t i = 0; i < bench.adapters.size(); ++i) {
+    EXPECT_EQ(kernel.t.machine.adapter(i).eeprom->words(), direct.eeprom(i).words()) << "adapter " << i + 1;
+    EXPECT_EQ(kernel.command(i), bench.adapters[i].pci.command) << "adapter " << i + 1;
+  }
+  EXPECT_GT(kernel.sys.resource_accesses, 0u);
+  EXPECT_TRUE(kernel.sys.ioperm_calls.empty());
+  EXPECT_EQ(kernel.t.machine.bus().undecoded_io() + kernel.t.machine.bus().undecoded_mem(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, KernelMethodRun,
+    ::testing::Values(SameRunCase{"Listing", {}}, SameRunCase{"ReadWord", {"-nic=1", "-rw", "0x0A"}},
+                      SameRunCase{"WriteWord", {"-nic=1", "-ww", "0x20", "0xBEEF"}},
+                      SameRunCase{"ClearAndSetBits", {"-nic=2", "-cb", "0x0A", "0x0020", "-sb", "10", "0x0800"}},
+                      SameRunCase{"FamilyBWord", {"-device=2F21", "-nic=3", "-ww", "5", "0x1234"}},
+                      SameRunCase{"ImageAndAddress", {"image.txt", "addresses.txt", "-nic=1"}},
+                      SameRunCase{"MacOption", {"-nic=2", "-mac=020000C0FFEE"}},
+                      SameRunCase{"DumpAll", {"-all", "-dump"}},
+                      SameRunCase{"DumpFamilyB", {"-device=2F21", "-nic=3", "-dump"}},
+                      SameRunCase{"BootRomOff", {"-all", "-bd"}}),
+    [](const ::testing::TestParamInfo<SameRunCase>& info) { return std::string(info.param.name); });
+
+const PciAddress kFirstAdapter{0, 0, 3, 0};
+
+TEST(KernelMethodDriver, BoundAdapterIsRefusedBeforeAnyAccess) {
+  KernelRun kernel(sample_bench());
+  kernel.sys.bind(kFirstAdapter, "nicdrv", "eth0");
+
+  EXPECT_EQ(kernel.run({"-nic=1", "-ww", "0x20", "0xBEEF"}), 12);
+  EXPECT_EQ(kernel.refusal_text,
+            "ERROR: Access to adapter 0000:00:03.0 refused (driver: nicdrv is bound, network interface eth0). The "
+            "driver owns the adapter: it would drive the EEPROM register along with this tool, and would go on using "
+            "the old MAC address. Unbind it (echo 0000:00:03.0 > /sys/bus/pci/drivers/nicdrv/unbind), or run vornax "
+            "with --unbind, which unbinds it for the run and binds it again afterwards.\n");
+  EXPECT_EQ(kernel.sys.resource_accesses, 0u);
+  EXPECT_EQ(kernel.command(0), kernel.config.adapters[0].pci.command);
+  EXPECT_TRUE(kernel.sys.written.empty());
+  EXPECT_TRUE(kernel.sys.bound(kFirstAdapter));
+}
+
+TEST(KernelMethodDriver, UnbindRunsAndBindsTheDriverAgain) {
+  KernelRun kernel(sample_bench());
+  kernel.sys.bind(kFirstAdapter, "nicdrv", "eth0");
+
+  EXPECT_EQ(kernel.run({"-nic=1", "-ww", "0x20", "0xBEEF"}, /*unbind=*/true), 0) << kernel.refusal_text;
+  EXPECT_EQ(kernel.t.machine.adapter(0).eeprom->words()[0x20], 0xBEEF);
+  using Write = std::pair<std::string, std::string>;
+  EXPECT_EQ(kernel.sys.written, (std::vector<Write>{{"/sys/bus/pci/drivers/nicdrv/unbind", "0000:00:03.0"},
+                                                    {"/sys/bus/pci/drivers/nicdrv/bind", "0000:00:03.0"}}));
+  EXPECT_TRUE(kernel.sys.bound(kFirstAdapter));
+  EXPECT_EQ(kernel.sys.stderr_text,
+            "vornax: 0000:00:03.0: unbound driver nicdrv (network interface eth0) for this run\n"
+            "vornax: 0000:00:03.0: driver nicdrv bound again\n");
+  EXPECT_EQ(kernel.output().find("nicdrv"), std::string::npos);  // notes never reach standard output
+}
+
+TEST(KernelMethodDriver, UnbindRefusedByTheKernelStopsTheRun) {
+  KernelRun kernel(sample_bench());
+  kernel.sys.bind(kFirstAdapter, "nicdrv", "");
+  kernel.sys.write_result = -EBUSY;
+
+  EXPECT_EQ(kernel.run({}, /*unbind=*/true), 12);
+  EXPECT_EQ(kernel.refusal_text.rfind("ERROR: Unbinding nicdrv from 0000:00:03.0 refused (write "
+                                      "/sys/bus/pci/drivers/nicdrv/unbind: Device or resource busy). ",
+                                      0),
+            0u)
+      << kernel.refusal_text;
+  EXPECT_EQ(kernel.sys.resource_accesses, 0u);
+}
+
+TEST(KernelMethodRegions, UnassignedIoBarIsRefusedWithoutTouchingPortE) {
+  sim::MachineConfig c = sample_bench();
+  c.adapters[0].pci.bars[1] = 0x00000001;  // an I/O BAR the firmware gave no address
+  KernelRun kernel(c);
+
+  EXPECT_EQ(kernel.run({}), 12);
+  EXPECT_EQ(kernel.refusal_text,
+            "ERROR: Register access to port 0xE refused (0000:00:03.0 BAR1: no I/O address assigned). The firmware "
+            "left the adapter's window without an address, so its EEPROM register has none. Boot with pci=realloc so "
+            "that the kernel assigns one, then run again.\n");
+  EXPECT_EQ(kernel.sys.resource_accesses, 0u);
+  EXPECT_EQ(kernel.t.machine.bus().io_accesses(), 0u);
+}
+
+TEST(KernelMethodScan, ListsAnAdapterOnASparseBusNumber) {
+  sim::MachineConfig c = sample_bench();
+  c.adapters[1].pci.bus = 0x80;  // a server's sparse numbering: no bridge on the scanned buses leads there
+  KernelRun kernel(c);
+
+  EXPECT_EQ(kernel.run({"-nic=3", "-rw", "0x0A"}), 0) << kernel.refusal_text;
+  EXPECT_NE(kernel.output().find("\n 3   80   04   5A3C-2F11"), std::string::npos) << kernel.output();
+}
+
+TEST(KernelMethodScan, NoListedFunctionIsNoAdapter) {
+  sim::MachineConfig c = sample_bench();
+  KernelRun kernel(c);
+  kernel.sys.directories[kSysfsPciDevices].clear();
+
+  EXPECT_EQ(kernel.run({}), 10);
+  EXPECT_NE(kernel.output().find("ERROR: No NIC Found in System."), std::string::npos);
+}
+
+TEST(KernelMethodScan, MissingSysfsIsRefused) {
+  KernelRun kernel(sample_bench());
+  kernel.sys.directories.clear();
+
+  EXPECT_EQ(kernel.run({}), 12);
+  EXPECT_EQ(kernel.refusal_text,
+            "ERROR: PCI access through the kernel refused (list /sys/bus/pci/devices: No such file or directory). "
+            "sysfs is not mounted. Mount it (mount -t sysfs sysfs /sys) and run again.\n");
+}
+
+}  // namespace
+}  // namespace vornax::test
