@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: a normal build, then a build under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for a
-# bounded time. Fails when anything fails.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the static vornax in
+# throwaway QEMU guests, then each fuzz target for a bounded time. Fails when
+# anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup-deps.sh
@@ -17,6 +18,9 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORNAX_SANITIZE=ON 
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+echo "== vornax in QEMU guests (SeaBIOS/i440FX and UEFI/q35)"
+bash tools/qemu-guests.sh
 
 if [ -x tools/fuzz-all.sh ]; then
   echo "== fuzzing"

@@ -95,6 +95,8 @@ uint8_t* DevMemMemory::map_pages(uint64_t first, uint64_t size, bool writable, u
     throw HardwareAccessRefused(refusal_message("Physical memory access to " + region, "mmap /dev/mem",
                                                 error_text(mapped.error), map_cause(sys_, mapped.error, address)));
   }
+  sys_.note_access(format_text("/dev/mem 0x%llX-0x%llX", static_cast<unsigned long long>(first),
+                               static_cast<unsigned long long>(first + size - 1)));
   mappings_.push_back({first, size, static_cast<uint8_t*>(mapped.address), writable});
   last_hit_ = mappings_.size() - 1;
   return mappings_.back().base;

@@ -61,6 +61,7 @@ int KernelPciAccess::config_fd(const PciAddress& function) {
     throw HardwareAccessRefused(refusal_message("PCI configuration access to " + name, "open " + path,
                                                 error_text(-fd), file_cause(sys_, -fd)));
   }
+  sys_.note_access(path);
   config_fds_[name] = fd;
   return fd;
 }

@@ -63,6 +63,9 @@ const KernelRegisters::Window& KernelRegisters::window_for(Space space, uint64_t
       std::string path = function.path("resource" + std::to_string(region.bar));
       window.fd = sys_.open(path.c_str(), O_RDWR | O_SYNC);
       if (window.fd < 0) refuse_call(window, "open " + path, -window.fd);
+      sys_.note_access(format_text("%s %s 0x%llX-0x%llX", path.c_str(), space_name(space),
+                                   static_cast<unsigned long long>(region.start),
+                                   static_cast<unsigned long long>(region.end)));
       windows_.push_back(window);
       return windows_.back();
     }

@@ -90,6 +90,7 @@ void LinuxPorts::request(PortRange range) {
   unsigned long count = static_cast<unsigned long>(range.last) - range.first + 1;
   int rc = sys_.ioperm(range.first, count, 1);
   if (rc == 0) {
+    sys_.note_access("ioperm " + range_text(range));
     for (unsigned p = range.first; p <= range.last; ++p) granted_[p] = true;
     return;
   }
@@ -100,6 +101,7 @@ void LinuxPorts::request(PortRange range) {
   if (level_rc != 0) {
     refuse(range, "ioperm", error_text(EINVAL) + "; iopl: " + error_text(-level_rc), -level_rc);
   }
+  sys_.note_access("iopl 3 (every port)");
   all_granted_ = true;
 }
 

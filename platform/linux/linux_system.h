@@ -66,6 +66,9 @@ class LinuxSystem {
   virtual int write_small_file(const char* path, const std::string& text) = 0;
   // write(2) of a whole text to standard error; async-signal-safe.
   virtual void write_stderr(const std::string& text) = 0;
+  // A note of what hardware the run reaches (a port range granted, a region
+  // opened or mapped), for checking a run from outside; silent unless asked for.
+  virtual void note_access(const std::string& what) { (void)what; }
   // uname(2)'s machine field, e.g. "x86_64".
   virtual std::string machine() = 0;
 };

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace vornax {
 namespace {
@@ -22,6 +23,8 @@ constexpr std::size_t kSmallFileLimit = 1 << 20;
 int result_or_errno(int rc) { return rc < 0 ? -errno : rc; }
 
 }  // namespace
+
+RealLinuxSystem::RealLinuxSystem() : note_accesses_(std::getenv(kDebugAccessVariable) != nullptr) {}
 
 int RealLinuxSystem::open(const char* path, int flags) { return result_or_errno(::open(path, flags | O_CLOEXEC)); }
 
@@ -158,6 +161,10 @@ void RealLinuxSystem::write_stderr(const std::string& text) {
     if (put <= 0) return;
     done += static_cast<std::size_t>(put);
   }
+}
+
+void RealLinuxSystem::note_access(const std::string& what) {
+  if (note_accesses_) write_stderr("vornax: access: " + what + "\n");
 }
 
 std::string RealLinuxSystem::machine() {

@@ -5,8 +5,12 @@
 
 namespace vornax {
 
+// Set VORNAX_DEBUG_ACCESS to any value to see the access notes on standard error.
+inline constexpr const char* kDebugAccessVariable = "VORNAX_DEBUG_ACCESS";
+
 class RealLinuxSystem final : public LinuxSystem {
  public:
+  RealLinuxSystem();
   int open(const char* path, int flags) override;
   int close(int fd) override;
   MapResult mmap(std::size_t length, int prot, int fd, uint64_t offset) override;
@@ -24,7 +28,11 @@ class RealLinuxSystem final : public LinuxSystem {
   FileText read_link(const char* path) override;
   int write_small_file(const char* path, const std::string& text) override;
   void write_stderr(const std::string& text) override;
+  void note_access(const std::string& what) override;
   std::string machine() override;
+
+ private:
+  bool note_accesses_ = false;
 };
 
 }  // namespace vornax

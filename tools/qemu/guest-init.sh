@@ -1,0 +1,126 @@
+#!/bin/busybox sh
+# The init of the throwaway QEMU guests: runs the static vornax against QEMU's
+# PCI test device (admitted with -OVERRIDE=, standing in for a family A
+# adapter) and prints one "CHECK <name> ok|FAIL ..." line per check, then
+# "GUEST-DONE", then powers the guest off. The kernel command line's
+# vornax_guest= says which firmware the guest has: "seabios" or "uefi".
+/bin/busybox --install -s /bin
+mount -t proc proc /proc
+mount -t sysfs sysfs /sys
+mount -t devtmpfs devtmpfs /dev
+cd /tmp
+
+firmware=$(sed -n 's/.*vornax_guest=\([a-z]*\).*/\1/p' /proc/cmdline)
+override=-OVERRIDE=0x00051B36   # the test device's ID dword: device 0x0005, vendor 0x1B36
+dev=
+for d in /sys/bus/pci/devices/*; do
+  if [ "$(cat "$d/vendor")" = 0x1b36 ] && [ "$(cat "$d/device")" = 0x0005 ]; then dev=$d; fi
+done
+addr=${dev##*/}
+failed=0
+
+check() {  # check NAME CONDITION...: one line per check; the condition is a command
+  name=$1
+  shift
+  if "$@"; then echo "CHECK $name ok"; else echo "CHECK $name FAIL"; failed=1; fi
+}
+show() {  # show FILE...: a file's text on the console, for the log of a failed check
+  for f in "$@"; do echo "---- $f"; cat "$f"; done
+}
+command_register() { hexdump -s 4 -n 2 -e '1/2 "%04x"' "$dev/config"; }
+driver_of() { [ -e "$dev/driver" ] && basename "$(readlink "$dev/driver")"; }
+
+# The first and last port of the test device's I/O region (BAR1), from sysfs.
+bar1=$(sed -n 2p "$dev/resource")
+io_first=$(($(echo "$bar1" | cut -d' ' -f1)))
+io_last=$(($(echo "$bar1" | cut -d' ' -f2)))
+
+# Every region the run reached lies inside the device's I/O region, the PCI
+# configuration ports or (read only) the BIOS area.
+reached_only_its_own() {
+  ok=0
+  grep '^vornax: access: ' "$1" | while read -r _ _ what rest; do
+    case "$what" in
+      ioperm)
+        range=${rest%% *}; first=$((${range%-*})); last=$((${range#*-}))
+        if [ $first -ge $((0xCF8)) ] && [ $last -le $((0xCFF)) ]; then continue; fi
+        if [ $first -ge $io_first ] && [ $last -le $io_last ]; then continue; fi
+        echo "outside: $what $rest"; exit 1 ;;
+      /dev/mem)
+        [ "$rest" = "0xE0000-0xFFFFF" ] || { echo "outside: $what $rest"; exit 1; } ;;
+      /sys/bus/pci/devices/*/config) ;;  # configuration reads of every listed function
+      "$dev/resource1")
+        [ "$rest" = "$(printf 'I/O 0x%X-0x%X' $io_first $io_last)" ] || { echo "outside: $what $rest"; exit 1; } ;;
+      *) echo "outside: $what $rest"; exit 1 ;;
+    esac
+  done || ok=1
+  return $ok
+}
+
+echo "GUEST firmware=$firmware device=$addr io=$(printf '0x%X-0x%X' $io_first $io_last)"
+check device-present [ -n "$addr" ]
+command_before=$(command_register)
+
+VORNAX_DEBUG_ACCESS=1 vornax $override >kernel.out 2>kernel.err
+code=$?
+show kernel.out kernel.err
+check kernel-lists-it [ $code = 0 ]
+check kernel-row grep -q "1B36-0005" kernel.out
+check kernel-reached-only-its-own reached_only_its_own kernel.err
+check kernel-left-command-register [ "$(command_register)" = "$command_before" ]
+
+VORNAX_DEBUG_ACCESS=1 vornax --pci=direct $override >direct.out 2>direct.err
+code=$?
+show direct.out direct.err
+if [ "$firmware" = seabios ]; then
+  check direct-lists-it [ $code = 0 ]
+  check direct-same-listing cmp kernel.out direct.out
+else
+  check direct-no-bios32-exit-10 [ $code = 10 ]
+  check direct-no-nic grep -q "ERROR: No NIC Found in System." direct.out
+fi
+check direct-reached-only-its-own reached_only_its_own direct.err
+
+if [ "$firmware" = seabios ]; then
+  insmod /lib/modules/pci-stub.ko
+  echo pci-stub >"$dev/driver_override"
+  echo "$addr" >/sys/bus/pci/drivers_probe
+  check stub-bound [ "$(driver_of)" = pci-stub ]
+  command_before=$(command_register)
+
+  vornax $override >bound.out 2>bound.err
+  code=$?
+  show bound.out bound.err
+  check bound-refused-exit-12 [ $code = 12 ]
+  check bound-message grep -q "ERROR: Access to adapter $addr refused (driver: pci-stub is bound, no network interface)" bound.out
+  check bound-still-bound [ "$(driver_of)" = pci-stub ]
+  check bound-command-register [ "$(command_register)" = "$command_before" ]
+
+  vornax --unbind $override >unbind.out 2>unbind.err
+  code=$?
+  show unbind.out unbind.err
+  check unbind-exit-0 [ $code = 0 ]
+  check unbind-same-listing cmp kernel.out unbind.out
+  check unbind-notes grep -q "unbound driver pci-stub" unbind.err
+  check unbind-bound-again grep -q "driver pci-stub bound again" unbind.err
+  check unbind-driver-back [ "$(driver_of)" = pci-stub ]
+  check unbind-notes-not-on-stdout eval '! grep -q pci-stub unbind.out'
+
+  # Interrupted while the help page waits for a key: the driver comes back.
+  sleep 120 | vornax --unbind $override -? >sigterm.out 2>sigterm.err &
+  pid=$!
+  tries=0
+  while ! grep -q "unbound driver" sigterm.err 2>/dev/null && [ $tries -lt 100 ]; do sleep 0.1; tries=$((tries + 1)); done
+  sleep 0.5
+  check sigterm-unbound-meanwhile [ -z "$(driver_of)" ]
+  kill -TERM $pid
+  wait $pid
+  code=$?
+  show sigterm.out sigterm.err
+  check sigterm-ended-by-signal [ $code = 143 ]
+  check sigterm-bound-again grep -q "driver pci-stub bound again" sigterm.err
+  check sigterm-driver-back [ "$(driver_of)" = pci-stub ]
+fi
+
+echo "GUEST-DONE failed=$failed"
+poweroff -f
