@@ -55,22 +55,18 @@ KernelRegisters::~KernelRegisters() {
 const KernelRegisters::Window& KernelRegisters::window_for(Space space, uint64_t address, unsigned width_bytes) {
   for (const Window& w : windows_)
     if (w.space == space && w.region.holds(address, width_bytes)) return w;
-  for (const PciAddress& function : pci_.functions()) {
-    for (const PciRegion& region : pci_.regions(function)) {
-      if (!of_space(region, space) || !region.holds(address, width_bytes)) continue;
-      claims_.claim(function);  // the driver question comes before the first access
-      Window window{space, function, region};
-      std::string path = function.path("resource" + std::to_string(region.bar));
-      window.fd = sys_.open(path.c_str(), O_RDWR | O_SYNC);
-      if (window.fd < 0) refuse_call(window, "open " + path, -window.fd);
-      sys_.note_access(format_text("%s %s 0x%llX-0x%llX", path.c_str(), space_name(space),
-                                   static_cast<unsigned long long>(region.start),
-                                   static_cast<unsigned long long>(region.end)));
-      windows_.push_back(window);
-      return windows_.back();
-    }
-  }
-  refuse_unheld(space, address);
+  std::optional<OwnedRegion> owned = pci_.region_holding(space == Space::kIo, address, width_bytes);
+  if (!owned) refuse_unheld(space, address);
+  claims_.claim(owned->function);  // the driver question comes before the first access
+  Window window{space, owned->function, owned->region};
+  std::string path = owned->function.path("resource" + std::to_string(owned->region.bar));
+  window.fd = sys_.open(path.c_str(), O_RDWR | O_SYNC);
+  if (window.fd < 0) refuse_call(window, "open " + path, -window.fd);
+  sys_.note_access(format_text("%s %s 0x%llX-0x%llX", path.c_str(), space_name(space),
+                               static_cast<unsigned long long>(owned->region.start),
+                               static_cast<unsigned long long>(owned->region.end)));
+  windows_.push_back(window);
+  return windows_.back();
 }
 
 volatile uint8_t* KernelRegisters::mapped(const Window& window, uint64_t address, unsigned width_bytes) {

@@ -8,6 +8,7 @@
 #include "pci/direct_pci_access.h"
 #include "platform/host_calendar.h"
 #include "platform/host_console.h"
+#include "platform/linux/claiming_access.h"
 #include "platform/linux/dev_mem_memory.h"
 #include "platform/linux/function_claims.h"
 #include "platform/linux/hardware_refusal.h"
@@ -58,12 +59,20 @@ int run_through_kernel(RealLinuxSystem& sys, Console& console, Calendar& calenda
   return run_program(platform, args.argc(), args.argv.data());
 }
 
-int run_direct(RealLinuxSystem& sys, Console& console, Calendar& calendar, UtilityArgs& args) {
+int run_direct(RealLinuxSystem& sys, Console& console, Calendar& calendar, const VornaxOptions& options,
+               UtilityArgs& args) {
+  SysfsPci pci(sys);
+  pci.load();  // without sysfs no function can be claimed, and the run goes on as on an old kernel
+  FunctionClaims claims(sys, pci, options.unbind);
+  SignalRelease on_signal(release_claims, &claims);
   X86PortInstructions cpu;
-  LinuxPorts ports(sys, cpu);
-  DevMemMemory memory(sys);
+  LinuxPorts raw_ports(sys, cpu);
+  DevMemMemory raw_memory(sys);
+  ClaimingPorts ports(raw_ports, pci, claims);
+  ClaimingMemory memory(raw_memory, pci, claims);
   MonotonicTimer timer(sys);
-  DirectPciAccess access(ports, memory, timer, console, calendar);
+  DirectPciAccess direct(ports, memory, timer, console, calendar);
+  ClaimingPciAccess access(direct, pci, claims);
   Platform platform{ports, memory, timer, console, calendar, access};
   return run_program(platform, args.argc(), args.argv.data());
 }
@@ -97,7 +106,7 @@ int main(int argc, char** argv) {
     return refusal.code();
   }
   try {
-    return (kernel ? run_through_kernel(sys, console, calendar, options, args) : run_direct(sys, console, calendar, args)) &
+    return (kernel ? run_through_kernel(sys, console, calendar, options, args) : run_direct(sys, console, calendar, options, args)) &
            kExitCodeMask;
   } catch (const HardwareAccessRefused& refusal) {
     // Progress lines often end without a line feed; start the refusal on a line of its own.

@@ -85,6 +85,15 @@ std::vector<PciRegion> SysfsPci::regions(const PciAddress& address) {
   return resources.ok ? parse_pci_resources(resources.text) : std::vector<PciRegion>{};
 }
 
+std::optional<OwnedRegion> SysfsPci::region_holding(bool io, uint64_t address, unsigned width_bytes) {
+  for (const PciAddress& function : functions_) {
+    for (const PciRegion& region : regions(function)) {
+      if ((io ? region.is_io() : region.is_memory()) && region.holds(address, width_bytes)) return OwnedRegion{function, region};
+    }
+  }
+  return {};
+}
+
 PciBinding SysfsPci::binding(const PciAddress& address) {
   PciBinding binding;
   FileText link = sys_.read_link(address.path("driver").c_str());

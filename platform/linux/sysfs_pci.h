@@ -57,6 +57,12 @@ struct PciBinding {
   std::vector<std::string> interfaces;
 };
 
+// A region and the function it belongs to.
+struct OwnedRegion {
+  PciAddress function;
+  PciRegion region;
+};
+
 class SysfsPci {
  public:
   explicit SysfsPci(LinuxSystem& sys) : sys_(sys) {}
@@ -70,6 +76,8 @@ class SysfsPci {
 
   std::vector<PciRegion> regions(const PciAddress& address);
   PciBinding binding(const PciAddress& address);
+  // The assigned region of a listed function that holds [address, address + width).
+  std::optional<OwnedRegion> region_holding(bool io, uint64_t address, unsigned width_bytes);
 
  private:
   LinuxSystem& sys_;

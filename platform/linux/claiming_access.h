@@ -1,0 +1,77 @@
+// The direct method's accesses, told to FunctionClaims before they are made,
+// so that a bound adapter is refused (or unbound with --unbind) and its
+// command register comes back as found, as under the kernel method: a
+// configuration write claims its function, a register access the function
+// whose assigned region holds it. Where sysfs lists nothing, nothing is claimed.
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <set>
+
+#include "platform/linux/function_claims.h"
+#include "platform/linux/sysfs_pci.h"
+#include "platform/platform.h"
+
+namespace vornax {
+
+class ClaimingPciAccess final : public PciConfigAccess {
+ public:
+  ClaimingPciAccess(PciConfigAccess& inner, SysfsPci& pci, FunctionClaims& claims)
+      : inner_(inner), pci_(pci), claims_(claims) {}
+  bool present() override { return inner_.present(); }
+  PciScanPlan begin_scan() override { return inner_.begin_scan(); }
+  uint32_t read(uint16_t bus, uint16_t device, uint16_t function, uint16_t offset, int16_t mechanism) override {
+    return inner_.read(bus, device, function, offset, mechanism);
+  }
+  void write(uint16_t bus, uint16_t device, uint16_t function, uint16_t offset, int16_t mechanism,
+             uint32_t value) override;
+  void end_pass() override { inner_.end_pass(); }
+
+ private:
+  PciConfigAccess& inner_;
+  SysfsPci& pci_;
+  FunctionClaims& claims_;
+};
+
+class ClaimingPorts final : public PortIo {
+ public:
+  ClaimingPorts(PortIo& inner, SysfsPci& pci, FunctionClaims& claims) : inner_(inner), pci_(pci), claims_(claims) {}
+  uint8_t in8(uint16_t port) override;
+  uint16_t in16(uint16_t port) override;
+  uint32_t in32(uint16_t port) override;
+  void out8(uint16_t port, uint8_t value) override;
+  void out16(uint16_t port, uint16_t value) override;
+  void out32(uint16_t port, uint32_t value) override;
+
+ private:
+  void claim_owner(uint16_t port, unsigned width_bytes);
+
+  PortIo& inner_;
+  SysfsPci& pci_;
+  FunctionClaims& claims_;
+  std::bitset<0x10000> checked_;
+};
+
+class ClaimingMemory final : public PhysicalMemory {
+ public:
+  ClaimingMemory(PhysicalMemory& inner, SysfsPci& pci, FunctionClaims& claims)
+      : inner_(inner), pci_(pci), claims_(claims) {}
+  uint8_t read8(uint32_t address) override;
+  uint16_t read16(uint32_t address) override;
+  uint32_t read32(uint32_t address) override;
+  void write8(uint32_t address, uint8_t value) override;
+  void write16(uint32_t address, uint16_t value) override;
+  void write32(uint32_t address, uint32_t value) override;
+  uint8_t bios_read8(uint32_t address) override { return inner_.bios_read8(address); }
+
+ private:
+  void claim_owner(uint32_t address, unsigned width_bytes);
+
+  PhysicalMemory& inner_;
+  SysfsPci& pci_;
+  FunctionClaims& claims_;
+  std::set<uint32_t> checked_;  // addresses whose owner was claimed (or that have none)
+};
+
+}  // namespace vornax
