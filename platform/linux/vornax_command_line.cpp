@@ -12,6 +12,21 @@ constexpr const char* kMethodDirect = "direct";
 
 bool starts_own_option(const std::string& arg) { return arg.size() > 2 && arg.compare(0, 2, "--") == 0; }
 
+// The mistakes people make, caught with a message that says what to write.
+void check_form(const std::string& arg) {
+  const std::size_t equals = arg.find('=');
+  const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+  if (name == "pci") {
+    if (equals == std::string::npos || equals + 1 == arg.size())
+      throw VornaxUsageError("--pci needs a method: --pci=kernel or --pci=direct");
+  } else if (name == "unbind" || name == "help") {
+    if (equals != std::string::npos) throw VornaxUsageError("--" + name + " takes no value");
+  } else {
+    throw VornaxUsageError("unknown option --" + name + " (see vornax --help; the utility's own options start with a "
+                           "single \"-\")");
+  }
+}
+
 }  // namespace
 
 VornaxOptions parse_vornax_command_line(int argc, const char* const* argv) {
@@ -25,6 +40,7 @@ VornaxOptions parse_vornax_command_line(int argc, const char* const* argv) {
       break;
     }
     if (!starts_own_option(arg)) break;
+    check_form(arg);
     own.push_back(argv[i]);
   }
   for (; i < argc; ++i) result.utility_args.emplace_back(argv[i]);
@@ -38,9 +54,8 @@ VornaxOptions parse_vornax_command_line(int argc, const char* const* argv) {
   try {
     parsed = options.parse(static_cast<int>(own.size()), own.data());
   } catch (const cxxopts::exceptions::exception& e) {
-    throw VornaxUsageError(std::string(e.what()) + " (the utility's own options start with a single \"-\")");
+    throw VornaxUsageError(e.what());
   }
-  if (!parsed.unmatched().empty()) throw VornaxUsageError("unexpected argument " + parsed.unmatched().front());
   if (parsed.count("pci")) {
     const std::string method = parsed["pci"].as<std::string>();
     if (method == kMethodKernel)

@@ -17,6 +17,7 @@ struct HostCase {
   const char* name;
   std::function<void(FakeLinuxSystem&)> setup;
   std::string message;  // empty: access is possible
+  void (*check)(LinuxSystem&) = check_hardware_access_possible;  // or the kernel method's
 };
 
 void PrintTo(const HostCase& c, std::ostream* out) { *out << c.name; }
@@ -29,7 +30,7 @@ TEST_P(HostChecks, RefusesWithAnActionableMessageOrLetsTheRunStart) {
   std::string message;
   int code = 0;
   try {
-    check_hardware_access_possible(sys);
+    GetParam().check(sys);
   } catch (const HardwareAccessRefused& refusal) {
     message = refusal.message();
     code = refusal.code();
@@ -92,6 +93,20 @@ const HostCase kHostCases[] = {
      },
      "ERROR: Port and physical memory access refused (uname: the machine is riscv64, not x86). The adapters are "
      "reached with x86 port instructions. Run this tool on an x86 PC (vornax-sim runs anywhere).\n"},
+    // The kernel method needs root and an unlocked kernel, not CAP_SYS_RAWIO.
+    {"KernelMethodRoot", [](FakeLinuxSystem&) {}, "", check_kernel_pci_access_possible},
+    {"KernelMethodRootWithoutRawio",
+     [](FakeLinuxSystem& s) { s.files[kProcStatusPath].text = status_with_caps(kCapsWithoutRawio); }, "",
+     check_kernel_pci_access_possible},
+    {"KernelMethodOrdinaryUser", [](FakeLinuxSystem& s) { s.euid = 1000; },
+     "ERROR: PCI access through the kernel refused (geteuid: user 1000, not root). The kernel's PCI configuration "
+     "and resource files belong to root. Run it as root, e.g. with sudo.\n",
+     check_kernel_pci_access_possible},
+    {"KernelMethodLockdown",
+     [](FakeLinuxSystem& s) { s.files[kLockdownPath].text = "none [integrity] confidentiality\n"; },
+     "ERROR: PCI access through the kernel refused (/sys/kernel/security/lockdown: integrity). The kernel is in "
+     "lockdown (integrity). Boot with lockdown off (e.g. Secure Boot disabled) to use this tool.\n",
+     check_kernel_pci_access_possible},
 };
 
 INSTANTIATE_TEST_SUITE_P(Linux, HostChecks, ::testing::ValuesIn(kHostCases),

@@ -80,6 +80,7 @@ else
   check direct-no-nic grep -q "ERROR: No NIC Found in System." direct.out
 fi
 check direct-reached-only-its-own reached_only_its_own direct.err
+check direct-left-command-register [ "$(command_register)" = "$command_before" ]
 
 if [ "$firmware" = seabios ]; then
   insmod /lib/modules/pci-stub.ko
@@ -95,6 +96,13 @@ if [ "$firmware" = seabios ]; then
   check bound-message grep -q "ERROR: Access to adapter $addr refused (driver: pci-stub is bound, no network interface)" bound.out
   check bound-still-bound [ "$(driver_of)" = pci-stub ]
   check bound-command-register [ "$(command_register)" = "$command_before" ]
+
+  vornax --pci=direct $override >bound-direct.out 2>bound-direct.err
+  code=$?
+  show bound-direct.out
+  check bound-direct-refused-exit-12 [ $code = 12 ]
+  check bound-direct-message grep -q "ERROR: Access to adapter $addr refused (driver: pci-stub is bound" bound-direct.out
+  check bound-direct-still-bound [ "$(driver_of)" = pci-stub ]
 
   vornax --unbind $override >unbind.out 2>unbind.err
   code=$?
