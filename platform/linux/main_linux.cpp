@@ -7,6 +7,7 @@
 #include "app/run_sequence.h"
 #include "pci/direct_pci_access.h"
 #include "platform/host_calendar.h"
+#include "platform/front_options.h"
 #include "platform/host_console.h"
 #include "platform/linux/claiming_access.h"
 #include "platform/linux/dev_mem_memory.h"
@@ -28,20 +29,6 @@ namespace {
 using namespace vornax;
 
 constexpr int kExitCodeMask = 0xFF;
-
-// The utility's argument vector: the program name and the arguments as given,
-// in buffers the utility may upper-case in place.
-struct UtilityArgs {
-  UtilityArgs(const char* program, const std::vector<std::string>& args) {
-    text.push_back(program);
-    text.insert(text.end(), args.begin(), args.end());
-    for (std::string& t : text) argv.push_back(t.data());
-    argv.push_back(nullptr);
-  }
-  int argc() const { return static_cast<int>(text.size()); }
-  std::vector<std::string> text;
-  std::vector<char*> argv;
-};
 
 void release_claims(void* claims) { static_cast<FunctionClaims*>(claims)->release(); }
 

@@ -4,13 +4,13 @@
 
 #include <cxxopts.hpp>
 
+#include "platform/front_options.h"
+
 namespace vornax {
 namespace {
 
 constexpr const char* kMethodKernel = "kernel";
 constexpr const char* kMethodDirect = "direct";
-
-bool starts_own_option(const std::string& arg) { return arg.size() > 2 && arg.compare(0, 2, "--") == 0; }
 
 // The mistakes people make, caught with a message that says what to write.
 void check_form(const std::string& arg) {
@@ -31,19 +31,7 @@ void check_form(const std::string& arg) {
 
 VornaxOptions parse_vornax_command_line(int argc, const char* const* argv) {
   VornaxOptions result;
-  std::vector<const char*> own = {argc > 0 ? argv[0] : "vornax"};
-  int i = 1;
-  for (; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--") {
-      ++i;
-      break;
-    }
-    if (!starts_own_option(arg)) break;
-    check_form(arg);
-    own.push_back(argv[i]);
-  }
-  for (; i < argc; ++i) result.utility_args.emplace_back(argv[i]);
+  std::vector<const char*> own = split_front_options(argc, argv, "vornax", check_form, result.utility_args);
 
   cxxopts::Options options("vornax");
   options.add_options()

@@ -18,6 +18,7 @@
 
 #include "app/run_sequence.h"
 #include "platform/host_calendar.h"
+#include "platform/front_options.h"
 #include "platform/host_console.h"
 #include "platform/sim/address_step_kill.h"
 #include "platform/sim/default_machine.h"
@@ -81,20 +82,6 @@ LoadedMachine load_or_create(const std::string& real_file, const std::string& sh
   return load_machine(real_file);
 }
 
-// The utility's argument vector: "vornax" and the arguments as given, in
-// buffers the utility may upper-case in place.
-struct UtilityArgs {
-  explicit UtilityArgs(const std::vector<std::string>& args) {
-    text.push_back("vornax");
-    text.insert(text.end(), args.begin(), args.end());
-    for (std::string& t : text) argv.push_back(t.data());
-    argv.push_back(nullptr);
-  }
-  int argc() const { return static_cast<int>(text.size()); }
-  std::vector<std::string> text;
-  std::vector<char*> argv;
-};
-
 // Attaches every adapter's EEPROM lines to the trace. All wires are declared
 // before the first is attached: attaching records the lines' levels, which
 // writes the header.
@@ -154,7 +141,7 @@ int run_utility(const SimOptions& options, const std::string& real_file, const L
     attach_trace(*machine, *trace);
   }
 
-  UtilityArgs args(options.utility_args);
+  UtilityArgs args("vornax", options.utility_args);
   int code = kExitOk;
   try {
     code = run_program(machine->platform(), args.argc(), args.argv.data()) & kExitCodeMask;

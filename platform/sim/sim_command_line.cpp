@@ -10,6 +10,7 @@
 #include <cxxopts.hpp>
 
 #include "app/banner.h"
+#include "platform/front_options.h"
 #include "platform/sim/address_step_kill.h"
 
 #ifndef VORNAX_VERSION
@@ -35,8 +36,6 @@ const std::map<std::string, Takes>& known_options() {
   };
   return options;
 }
-
-bool starts_simulator_option(const std::string& arg) { return arg.size() > 2 && arg.compare(0, 2, "--") == 0; }
 
 // The mistakes people make, caught with a message that says what to write.
 void check_form(const std::string& arg) {
@@ -90,19 +89,7 @@ bool parse_date(const std::string& text, LocalDate& date) {
 
 SimOptions parse_sim_command_line(int argc, const char* const* argv) {
   SimOptions result;
-  std::vector<const char*> simulator = {argc > 0 ? argv[0] : "vornax-sim"};
-  int i = 1;
-  for (; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--") {
-      ++i;
-      break;
-    }
-    if (!starts_simulator_option(arg)) break;
-    check_form(arg);
-    simulator.push_back(argv[i]);
-  }
-  for (; i < argc; ++i) result.utility_args.emplace_back(argv[i]);
+  std::vector<const char*> simulator = split_front_options(argc, argv, "vornax-sim", check_form, result.utility_args);
 
   cxxopts::Options options("vornax-sim");
   options.add_options()
