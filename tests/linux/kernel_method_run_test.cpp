@@ -188,6 +188,19 @@ TEST(KernelMethodRegions, UnassignedIoBarIsRefusedWithoutTouchingPortE) {
   EXPECT_EQ(kernel.t.machine.bus().io_accesses(), 0u);
 }
 
+TEST(KernelMethodRegions, RefusedResourceFileNamesTheFileAndTheCause) {
+  KernelRun kernel(sample_bench());
+  kernel.sys.resource_open_error = -EPERM;
+  kernel.sys.files[kLockdownPath].text = "none [integrity] confidentiality\n";
+
+  EXPECT_EQ(kernel.run({}), 12);
+  EXPECT_EQ(kernel.refusal_text,
+            "ERROR: Register access to 0000:00:03.0 BAR1 refused (open "
+            "/sys/bus/pci/devices/0000:00:03.0/resource1: Operation not permitted). The kernel is in lockdown "
+            "(integrity). Boot with lockdown off (e.g. Secure Boot disabled) to use this tool.\n");
+  EXPECT_EQ(kernel.command(0), kernel.config.adapters[0].pci.command);  // the refusal left it as found
+}
+
 TEST(KernelMethodScan, ListsAnAdapterOnASparseBusNumber) {
   sim::MachineConfig c = sample_bench();
   c.adapters[1].pci.bus = 0x80;  // a server's sparse numbering: no bridge on the scanned buses leads there

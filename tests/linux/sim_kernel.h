@@ -59,6 +59,7 @@ class SimKernel : public FakeLinuxSystem {
         if (p != a.path("resource" + std::to_string(bar))) continue;
         std::optional<PciRegion> region = region_of(f, bar);
         if (!region) return -ENOENT;
+        if (resource_open_error != 0) return resource_open_error;
         return add_fd({a, bar, region->start, region->is_io()});
       }
     }
@@ -121,6 +122,7 @@ class SimKernel : public FakeLinuxSystem {
   }
 
   uint64_t resource_accesses = 0;
+  int resource_open_error = 0;  // -errno for every resourceN open, or 0
 
  private:
   struct OpenFile {
