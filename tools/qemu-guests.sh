@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 work=${VORNAX_QEMU_DIR:-build/qemu}
 cache=${VORNAX_QEMU_CACHE:-build/qemu-cache}
-boot_timeout=${VORNAX_QEMU_TIMEOUT:-240}
+boot_timeout=${VORNAX_QEMU_TIMEOUT:-180}
 mkdir -p "$work" "$cache"
 
 packages=(qemu-system-x86 busybox-static ovmf cpio)

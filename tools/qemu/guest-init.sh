@@ -22,7 +22,7 @@ failed=0
 check() {  # check NAME CONDITION...: one line per check; the condition is a command
   name=$1
   shift
-  if "$@"; then echo "CHECK $name ok"; else echo "CHECK $name FAIL"; failed=1; fi
+  if "$@"; then echo "CHECK $name ok ($(cut -d" " -f1 /proc/uptime) s)"; else echo "CHECK $name FAIL"; failed=1; fi
 }
 show() {  # show FILE...: a file's text on the console, for the log of a failed check
   for f in "$@"; do echo "---- $f"; cat "$f"; done
@@ -114,8 +114,11 @@ if [ "$firmware" = seabios ]; then
   check unbind-driver-back [ "$(driver_of)" = pci-stub ]
   check unbind-notes-not-on-stdout eval '! grep -q pci-stub unbind.out'
 
-  # Interrupted while the help page waits for a key: the driver comes back.
-  sleep 120 | vornax --unbind $override -? >sigterm.out 2>sigterm.err &
+  # Interrupted while the help page waits for a key (from a pipe that stays
+  # open and empty): the driver comes back.
+  mkfifo keys
+  exec 3<>keys
+  vornax --unbind $override -? <&3 >sigterm.out 2>sigterm.err &
   pid=$!
   tries=0
   while ! grep -q "unbound driver" sigterm.err 2>/dev/null && [ $tries -lt 100 ]; do sleep 0.1; tries=$((tries + 1)); done
@@ -124,6 +127,7 @@ if [ "$firmware" = seabios ]; then
   kill -TERM $pid
   wait $pid
   code=$?
+  exec 3>&-
   show sigterm.out sigterm.err
   check sigterm-ended-by-signal [ $code = 143 ]
   check sigterm-bound-again grep -q "driver pci-stub bound again" sigterm.err
