@@ -15,7 +15,14 @@ namespace {
 constexpr std::string_view kTempSuffix = ".tmp";
 
 // ".eelog.dat." : a hidden name, never equal to the log's even ignoring case.
-std::string temp_prefix(const std::string& log_path) { return "." + base_name_of(log_path) + "."; }
+// Built by appending: GCC 12 at -O3 takes "." + name + "." for an overlapping
+// copy (a false -Wrestrict) and stops the Release build.
+std::string temp_prefix(const std::string& log_path) {
+  std::string prefix = ".";
+  prefix += base_name_of(log_path);
+  prefix += '.';
+  return prefix;
+}
 
 bool is_temp_of(std::string_view name, std::string_view prefix) {
   return name.size() > prefix.size() + kTempSuffix.size() && name.substr(0, prefix.size()) == prefix &&
