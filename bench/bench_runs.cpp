@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/run_sequence.h"
+#include "bench/bench_machines.h"
 #include "bench/protocol_floor.h"
 #include "pci/discovery.h"
 #include "platform/sim/sim_machine.h"
@@ -24,37 +25,6 @@ namespace vornax {
 namespace {
 
 using namespace vornax::bench;
-
-sim::AdapterConfig adapter(uint8_t device, bool family_b, int address_bits) {
-  sim::AdapterConfig a;
-  a.pci.device = device;
-  a.pci.device_id = family_b ? 0x2F21 : 0x2F11;
-  a.pci.bars = {0xFEB00000u + (uint32_t{device} << 12), 0xE001u + (uint32_t{device} << 6), 0, 0, 0, 0};
-  a.family = family_b ? sim::AdapterFamily::B : sim::AdapterFamily::A;
-  a.eeprom.address_bits = address_bits;
-  a.eeprom.words.assign(static_cast<size_t>(1) << address_bits, 0);
-  a.eeprom.words[0] = 0x5A02;
-  a.eeprom.words[2] = device;
-  return a;
-}
-
-sim::MachineConfig machine(const std::vector<sim::AdapterConfig>& adapters) {
-  sim::MachineConfig c;
-  sim::PciFunctionConfig host;
-  host.vendor_id = 0x5A3C;
-  host.device_id = 0x0A00;
-  host.class_code = 0x060000;
-  c.functions = {host};
-  c.adapters = adapters;
-  return c;
-}
-
-// Eight adapters: four family A with 256 words, two with 64, two family B.
-std::vector<sim::AdapterConfig> eight_adapters() {
-  std::vector<sim::AdapterConfig> a;
-  for (uint8_t d = 1; d <= 8; ++d) a.push_back(adapter(d, d > 6, d <= 4 ? 8 : 6));
-  return a;
-}
 
 // Discovery's EEPROM work for one adapter: size detection (family A), the
 // checksum word, three MAC words, two PWA words, and the settle wait.

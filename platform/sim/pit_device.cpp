@@ -19,6 +19,14 @@ std::string hex_text(const char* format, unsigned value) {
 
 }  // namespace
 
+// Out of line and marked cold: the message is built only on this path, so the
+// latch-and-read path a wait takes a million times per image stays a few
+// instructions with no stack frame to set up.
+[[gnu::cold, gnu::noinline]] uint8_t PitDevice::violation(const char* format, unsigned value) {
+  violations_.record(hex_text(format, value));
+  return kFloatingByte;
+}
+
 PitDevice::PitDevice(VirtualClock& clock, uint16_t start_count) : clock_(clock), start_count_(start_count) {
   if (start_count % kCountsPerTick != 0)
     throw std::invalid_argument("PitDevice: a mode-3 count with an even reload is always even");
@@ -31,12 +39,12 @@ uint16_t PitDevice::count() const {
 
 void PitDevice::on_command(uint8_t command) {
   if (command != kLatchChannel0) {
-    violations_.record(hex_text("timer command 0x%02X: only the channel-0 latch is expected", command));
+    violation("timer command 0x%02X: only the channel-0 latch is expected", command);
     return;
   }
   if (state_ != State::kFree) {
     // The 8254 ignores a second latch until the first one has been read.
-    violations_.record("channel 0 latched again before the latched count was read");
+    violation("channel 0 latched again before the latched count was read", 0);
     return;
   }
   latched_ = count();
@@ -55,7 +63,11 @@ uint8_t PitDevice::on_channel0_read() {
     case State::kFree:
       break;
   }
-  violations_.record("channel 0 read without a latch: its two bytes may come from different counts");
+  return on_unlatched_read();
+}
+
+[[gnu::cold, gnu::noinline]] uint8_t PitDevice::on_unlatched_read() {
+  violation("channel 0 read without a latch: its two bytes may come from different counts", 0);
   const uint16_t now = count();
   const uint8_t byte = free_high_next_ ? static_cast<uint8_t>(now >> kByteShift) : static_cast<uint8_t>(now);
   free_high_next_ = !free_high_next_;
@@ -63,22 +75,18 @@ uint8_t PitDevice::on_channel0_read() {
 }
 
 void PitDevice::on_channel_write(uint16_t port) {
-  violations_.record(hex_text("write to timer port 0x%02X: the timer is never programmed", port));
+  violation("write to timer port 0x%02X: the timer is never programmed", port);
 }
 
 uint32_t PitDevice::io_read(uint16_t port, unsigned width_bytes) {
-  if (width_bytes != 1) {
-    violations_.record(hex_text("timer port 0x%02X read wider than a byte", port));
-    return kFloatingByte;
-  }
+  if (width_bytes != 1) return violation("timer port 0x%02X read wider than a byte", port);
   if (port == kChannel0Port) return on_channel0_read();
-  violations_.record(hex_text("unexpected read of timer port 0x%02X", port));
-  return kFloatingByte;
+  return violation("unexpected read of timer port 0x%02X", port);
 }
 
 void PitDevice::io_write(uint16_t port, uint32_t value, unsigned width_bytes) {
   if (width_bytes != 1) {
-    violations_.record(hex_text("timer port 0x%02X written wider than a byte", port));
+    violation("timer port 0x%02X written wider than a byte", port);
     return;
   }
   if (port == kCommandPort)

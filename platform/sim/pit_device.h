@@ -43,6 +43,8 @@ class PitDevice : public IoDevice {
  private:
   void on_command(uint8_t command);
   uint8_t on_channel0_read();
+  uint8_t on_unlatched_read();
+  uint8_t violation(const char* format, unsigned value);  // records; answers a floating byte
   void on_channel_write(uint16_t port);
 
   VirtualClock& clock_;

@@ -1,0 +1,169 @@
+// Whole vornax-sim processes as a user runs them: start, machine file loaded,
+// the utility's run, the machine file saved, exit. Each run is timed on the
+// host's clock from fork to exit and set beside the simulated PC's own time
+// for the same run (read from --stats): discovery of eight adapters, a
+// 256-word image with its MAC address, and a dump. The machine file lives in a
+// scratch directory under $VORNAX_BENCH_DIR (default: the current directory),
+// which should be on a disk: on tmpfs the flush costs nothing.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_machines.h"
+#include "platform/sim/machine_file.h"
+
+#ifndef VORNAX_SIM_PATH
+#error "VORNAX_SIM_PATH must name the vornax-sim executable"
+#endif
+
+namespace vornax {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vornax::bench;
+
+constexpr const char* kMachineFile = "m.json";
+constexpr const char* kStatsFile = "stats.txt";
+constexpr const char* kModelledLine = "modelled_seconds: ";
+constexpr int kImageWords = 256;
+constexpr int kWordsPerLine = 8;
+
+// The scratch directory, made current for the benchmarks and removed after.
+class BenchDir {
+ public:
+  BenchDir() {
+    const char* base = std::getenv("VORNAX_BENCH_DIR");
+    std::string pattern = (fs::absolute(base ? base : ".") / "vornax-bench-process-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+    old_ = fs::current_path();
+    fs::current_path(path_);
+    struct statfs info {};
+    on_tmpfs_ = ::statfs(path_.c_str(), &info) == 0 && info.f_type == TMPFS_MAGIC;
+    if (on_tmpfs_)
+      std::fprintf(stderr, "note: %s is on tmpfs, where flushing costs nothing; set VORNAX_BENCH_DIR to a directory "
+                           "on a disk for figures a user sees\n", path_.c_str());
+  }
+  ~BenchDir() {
+    fs::current_path(old_);
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+  bool on_tmpfs() const { return on_tmpfs_; }
+
+ private:
+  fs::path path_, old_;
+  bool on_tmpfs_ = false;
+};
+
+BenchDir& bench_dir() {
+  static BenchDir dir;
+  return dir;
+}
+
+struct ProcessRun {
+  double host_s = 0;
+  double modelled_s = 0;
+};
+
+// Runs vornax-sim --stats with `args` in the current directory, standard
+// output discarded, and reads the modelled time from its standard error.
+ProcessRun run_process(const std::vector<std::string>& args) {
+  std::vector<std::string> all = {VORNAX_SIM_PATH, "--stats", std::string("--machine=") + kMachineFile};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open("/dev/null", O_WRONLY);
+    const int err = ::open(kStatsFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0) ::_exit(126);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+  ProcessRun run;
+  run.host_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  std::ifstream stats(kStatsFile);
+  for (std::string line; std::getline(stats, line);)
+    if (line.rfind(kModelledLine, 0) == 0) run.modelled_s = std::stod(line.substr(std::string(kModelledLine).size()));
+  if (run.modelled_s <= 0) std::abort();
+  return run;
+}
+
+// Each iteration starts from `machine` (written without a flush, outside the
+// timing) after `prepare`, and times one whole process.
+template <typename Prepare>
+void process_bench(benchmark::State& state, const sim::MachineConfig& machine, const std::vector<std::string>& args,
+                   Prepare prepare) {
+  bench_dir();
+  const std::string machine_text = sim::machine_to_json_text(machine);
+  double host_s = 0, modelled_s = 0;
+  for (auto _ : state) {
+    std::ofstream(kMachineFile, std::ios::binary | std::ios::trunc) << machine_text;
+    prepare();
+    const ProcessRun run = run_process(args);
+    state.SetIterationTime(run.host_s);
+    host_s += run.host_s;
+    modelled_s += run.modelled_s;
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["modelled_ms"] = modelled_s / runs * 1e3;
+  state.counters["host_ms"] = host_s / runs * 1e3;
+  state.counters["modelled_over_host"] = modelled_s / host_s;
+  state.counters["on_tmpfs"] = bench_dir().on_tmpfs() ? 1 : 0;
+}
+
+void BM_ProcessDiscoverEightAdapters(benchmark::State& state) {
+  process_bench(state, machine(eight_adapters()), {}, [] {});
+}
+
+// "IMAGE.TXT ADDRESSES.TXT -nic=1" on one family A adapter with 256 words.
+void BM_ProcessImageAndMac256(benchmark::State& state) {
+  {
+    std::ofstream image("IMAGE.TXT");
+    for (int k = 0; k < kImageWords; ++k)
+      image << std::hex << (0x1000 + k) << (k % kWordsPerLine == kWordsPerLine - 1 ? "\r\n" : " ");
+  }
+  process_bench(state, machine({adapter(3, false, 8)}), {"IMAGE.TXT", "ADDRESSES.TXT", "-nic=1"}, [] {
+    std::ofstream("ADDRESSES.TXT") << "02AABBCCDD01\r\n";
+    fs::remove("eelog.dat");
+  });
+}
+
+// "-nic=1 -dump" on one family A adapter with 256 words.
+void BM_ProcessDump256(benchmark::State& state) {
+  process_bench(state, machine({adapter(3, false, 8)}), {"-nic=1", "-dump"}, [] {
+    for (const auto& entry : fs::directory_iterator("."))
+      if (entry.path().extension() == ".EEP") fs::remove(entry.path());
+  });
+}
+
+BENCHMARK(BM_ProcessDiscoverEightAdapters)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessImageAndMac256)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessDump256)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vornax
+
+BENCHMARK_MAIN();
