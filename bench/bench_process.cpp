@@ -1,13 +1,14 @@
 // Whole vornax-sim processes as a user runs them: start, machine file loaded,
 // the utility's run, the machine file saved, exit. Each run is timed on the
 // host's clock from fork to exit and set beside the simulated PC's own time
-// for the same run (read from --stats): discovery of eight adapters, a
+// for the same run (read from --stats), with the process's processor time: discovery of eight adapters, a
 // 256-word image with its MAC address, and a dump. The machine file lives in a
 // scratch directory under $VORNAX_BENCH_DIR (default: the current directory),
 // which should be on a disk: on tmpfs the flush costs nothing.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/resource.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,9 +76,12 @@ BenchDir& bench_dir() {
 }
 
 struct ProcessRun {
-  double host_s = 0;
-  double modelled_s = 0;
+  double host_s = 0;      // fork to exit on the host's clock
+  double cpu_s = 0;       // the process's own processor time, user and system
+  double modelled_s = 0;  // the simulated PC's time
 };
+
+double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
 // Runs vornax-sim --stats with `args` in the current directory, standard
 // output discarded, and reads the modelled time from its standard error.
@@ -100,9 +104,11 @@ ProcessRun run_process(const std::vector<std::string>& args) {
     ::_exit(127);
   }
   int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+  rusage usage{};
+  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
   ProcessRun run;
   run.host_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.cpu_s = seconds(usage.ru_utime) + seconds(usage.ru_stime);
 
   std::ifstream stats(kStatsFile);
   for (std::string line; std::getline(stats, line);)
@@ -118,19 +124,22 @@ void process_bench(benchmark::State& state, const sim::MachineConfig& machine, c
                    Prepare prepare) {
   bench_dir();
   const std::string machine_text = sim::machine_to_json_text(machine);
-  double host_s = 0, modelled_s = 0;
+  double host_s = 0, cpu_s = 0, modelled_s = 0;
   for (auto _ : state) {
     std::ofstream(kMachineFile, std::ios::binary | std::ios::trunc) << machine_text;
     prepare();
     const ProcessRun run = run_process(args);
     state.SetIterationTime(run.host_s);
     host_s += run.host_s;
+    cpu_s += run.cpu_s;
     modelled_s += run.modelled_s;
   }
   const double runs = static_cast<double>(state.iterations());
   state.counters["modelled_ms"] = modelled_s / runs * 1e3;
   state.counters["host_ms"] = host_s / runs * 1e3;
   state.counters["modelled_over_host"] = modelled_s / host_s;
+  // Processor time is what a loaded host does not stretch; the flush's wait is not in it.
+  state.counters["cpu_ms"] = cpu_s / runs * 1e3;
   state.counters["on_tmpfs"] = bench_dir().on_tmpfs() ? 1 : 0;
 }
 
