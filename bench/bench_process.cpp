@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +80,7 @@ struct ProcessRun {
   double host_s = 0;      // fork to exit on the host's clock
   double cpu_s = 0;       // the process's own processor time, user and system
   double modelled_s = 0;  // the simulated PC's time
+  long peak_kib = 0;      // the process's peak resident memory
 };
 
 double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
@@ -109,6 +111,7 @@ ProcessRun run_process(const std::vector<std::string>& args) {
   ProcessRun run;
   run.host_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.cpu_s = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  run.peak_kib = usage.ru_maxrss;
 
   std::ifstream stats(kStatsFile);
   for (std::string line; std::getline(stats, line);)
@@ -125,6 +128,7 @@ void process_bench(benchmark::State& state, const sim::MachineConfig& machine, c
   bench_dir();
   const std::string machine_text = sim::machine_to_json_text(machine);
   double host_s = 0, cpu_s = 0, modelled_s = 0;
+  long peak_kib = 0;
   for (auto _ : state) {
     std::ofstream(kMachineFile, std::ios::binary | std::ios::trunc) << machine_text;
     prepare();
@@ -132,6 +136,7 @@ void process_bench(benchmark::State& state, const sim::MachineConfig& machine, c
     state.SetIterationTime(run.host_s);
     host_s += run.host_s;
     cpu_s += run.cpu_s;
+    peak_kib = std::max(peak_kib, run.peak_kib);
     modelled_s += run.modelled_s;
   }
   const double runs = static_cast<double>(state.iterations());
@@ -140,6 +145,7 @@ void process_bench(benchmark::State& state, const sim::MachineConfig& machine, c
   state.counters["modelled_over_host"] = modelled_s / host_s;
   // Processor time is what a loaded host does not stretch; the flush's wait is not in it.
   state.counters["cpu_ms"] = cpu_s / runs * 1e3;
+  state.counters["peak_memory_kib"] = static_cast<double>(peak_kib);
   state.counters["on_tmpfs"] = bench_dir().on_tmpfs() ? 1 : 0;
 }
 

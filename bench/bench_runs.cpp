@@ -54,7 +54,7 @@ void report(benchmark::State& state, uint64_t virtual_ns, double host_ns, uint64
 }
 
 // Times one piece of work per iteration on a fresh machine; the machine's
-// construction is outside the timing.
+// construction and destruction are outside the timing.
 template <typename Work>
 void run_bench(benchmark::State& state, const sim::MachineConfig& config, uint64_t floor_ns, Work work) {
   NullConsole console;
@@ -73,6 +73,9 @@ void run_bench(benchmark::State& state, const sim::MachineConfig& config, uint64
     virtual_ns += m->clock().now_ns() - start;
     ++runs;
     if (m->violations() != 0) state.SkipWithError("protocol violations on the simulated PC");
+    state.PauseTiming();
+    m.reset();  // taking the machine down is no more part of the run than building it
+    state.ResumeTiming();
   }
   report(state, virtual_ns, host_ns, floor_ns, runs);
 }
