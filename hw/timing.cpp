@@ -12,16 +12,15 @@ constexpr uint32_t kSpinIterations = 4096;
 
 }  // namespace
 
+uint16_t ticks_to_counts(uint16_t n) { return static_cast<uint16_t>(n * kCountsPerTick); }
+
 uint16_t pit_read_counter(Platform& p) { return p.timer.read_count(); }
 
 void delay_ticks(Platform& p, uint16_t n) {
-  // Doubled in 16 bits: n of 32768 or more wraps, as on the target.
-  const uint16_t target = static_cast<uint16_t>(n * kCountsPerTick);
+  const uint16_t target = ticks_to_counts(n);
   const uint16_t start = pit_read_counter(p);
   uint16_t current = start;
-  // The count runs down, so start - current is the number of counts elapsed,
-  // right across the wrap from the bottom of the range to the top.
-  while (static_cast<uint16_t>(start - current) < target) current = pit_read_counter(p);
+  while (!counts_elapsed(start, current, target)) current = pit_read_counter(p);
 }
 
 void delay_us(Platform& p, uint16_t us) {

@@ -9,6 +9,15 @@ namespace vornax {
 
 inline constexpr uint32_t kTickNanoseconds = 838;
 
+// The count a wait of n ticks must see drop, doubled in 16 bits as on the
+// target (n of 32768 or more wraps).
+uint16_t ticks_to_counts(uint16_t n);
+// Whether the count has dropped by target since start; the count runs down
+// and wraps, so the modulo-65536 difference stays right across the wrap.
+inline bool counts_elapsed(uint16_t start, uint16_t now, uint16_t target) {
+  return static_cast<uint16_t>(start - now) >= target;
+}
+
 uint16_t pit_read_counter(Platform& p);
 void delay_ticks(Platform& p, uint16_t n);
 void delay_us(Platform& p, uint16_t us);

@@ -1,0 +1,134 @@
+// A coroutine that runs a piece of EEPROM work and may pause at its waits.
+//
+// Task<T> starts when it is awaited (or handed to run_to_end) and hands T to
+// its awaiter; an exception inside it comes out at the awaiter. Nested tasks
+// pass control on directly (symmetric transfer), so a deep chain of protocol
+// steps costs no stack. When nothing suspends, as when the waits are plain busy
+// waits, awaiting a task runs it to its end at once, like a function call.
+// Frames come from a per-thread pool: the bit-level protocol makes tens of
+// thousands of short-lived frames per image.
+#pragma once
+
+#include <coroutine>
+#include <cstddef>
+#include <exception>
+#include <memory_resource>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+namespace vornax {
+
+namespace task_detail {
+
+inline std::pmr::memory_resource& frame_pool() {
+  thread_local std::pmr::unsynchronized_pool_resource pool;
+  return pool;
+}
+
+// What every task's promise shares: the pooled frame, the awaiter to go back
+// to, and an exception on its way out.
+struct PromiseBase {
+  std::coroutine_handle<> continuation = std::noop_coroutine();
+  std::exception_ptr error;
+
+  static void* operator new(std::size_t size) { return frame_pool().allocate(size); }
+  static void operator delete(void* frame, std::size_t size) { frame_pool().deallocate(frame, size); }
+
+  std::suspend_always initial_suspend() noexcept { return {}; }
+
+  // At the end, go back to whoever awaited this task (or to the resumer).
+  struct FinalAwaiter {
+    bool await_ready() noexcept { return false; }
+    template <typename Promise>
+    std::coroutine_handle<> await_suspend(std::coroutine_handle<Promise> done) noexcept {
+      return done.promise().continuation;
+    }
+    void await_resume() noexcept {}
+  };
+  FinalAwaiter final_suspend() noexcept { return {}; }
+  void unhandled_exception() { error = std::current_exception(); }
+  void rethrow_if_failed() const {
+    if (error) std::rethrow_exception(error);
+  }
+};
+
+template <typename T>
+struct Promise : PromiseBase {
+  std::optional<T> value;
+  template <typename U>
+  void return_value(U&& v) {
+    value.emplace(std::forward<U>(v));
+  }
+  T take() {
+    rethrow_if_failed();
+    return std::move(*value);
+  }
+};
+
+template <>
+struct Promise<void> : PromiseBase {
+  void return_void() {}
+  void take() { rethrow_if_failed(); }
+};
+
+}  // namespace task_detail
+
+template <typename T = void>
+class [[nodiscard]] Task {
+ public:
+  struct promise_type : task_detail::Promise<T> {
+    Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
+  };
+  using Handle = std::coroutine_handle<promise_type>;
+
+  Task() = default;
+  Task(Task&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+  Task& operator=(Task&& other) noexcept {
+    if (this != &other) {
+      destroy();
+      handle_ = std::exchange(other.handle_, {});
+    }
+    return *this;
+  }
+  Task(const Task&) = delete;
+  Task& operator=(const Task&) = delete;
+  ~Task() { destroy(); }
+
+  // co_await task: run it, come back with its result.
+  auto operator co_await() && noexcept {
+    struct Awaiter {
+      Handle task;
+      bool await_ready() noexcept { return false; }
+      std::coroutine_handle<> await_suspend(std::coroutine_handle<> awaiting) noexcept {
+        task.promise().continuation = awaiting;
+        return task;
+      }
+      T await_resume() { return task.promise().take(); }
+    };
+    return Awaiter{handle_};
+  }
+
+  // For a scheduler that drives top-level tasks itself.
+  Handle handle() const { return handle_; }
+  bool done() const { return !handle_ || handle_.done(); }
+  T result() { return handle_.promise().take(); }
+
+ private:
+  explicit Task(Handle h) : handle_(h) {}
+  void destroy() {
+    if (handle_) std::exchange(handle_, {}).destroy();
+  }
+  Handle handle_;
+};
+
+// Runs a task whose waits do not suspend, to its end, and gives its result.
+// A task that suspends here has nobody to resume it: that is a wiring fault.
+template <typename T>
+T run_to_end(Task<T> task) {
+  task.handle().resume();
+  if (!task.done()) throw std::logic_error("run_to_end: a task suspended with no scheduler to resume it");
+  return task.result();
+}
+
+}  // namespace vornax

@@ -1,0 +1,100 @@
+// The rounds of the side-by-side run: one timer reading, then every lane whose
+// wait is over (or whose condition holds) goes on, in lane order.
+#include "hw/wait_scheduler.h"
+
+#include <stdexcept>
+
+#include "hw/timing.h"
+
+namespace vornax {
+
+WaitScheduler::Lane& WaitScheduler::running_lane() { return lanes_.at(running_); }
+
+void WaitScheduler::pause_for_counts(std::coroutine_handle<> lane, uint16_t counts) {
+  Lane& l = running_lane();
+  l.pause = Pause::kCounts;
+  l.resume_at = lane;
+  l.target = counts;
+  l.started = false;
+}
+
+void WaitScheduler::pause_until(std::coroutine_handle<> lane, std::function<bool()> ready) {
+  Lane& l = running_lane();
+  l.pause = Pause::kCondition;
+  l.resume_at = lane;
+  l.ready = std::move(ready);
+}
+
+// Runs lane `index` up to its next pause or its end; a lane that ended with an
+// exception hands it on here.
+void WaitScheduler::resume_lane(std::span<Task<>> tasks, size_t index) {
+  Lane& l = lanes_[index];
+  const std::coroutine_handle<> at = l.resume_at;
+  l.pause = Pause::kNone;
+  l.ready = nullptr;
+  running_ = index;
+  at.resume();
+  if (tasks[index].done()) tasks[index].result();
+}
+
+bool WaitScheduler::lane_can_go(Lane& l, bool have_reading, uint16_t now) {
+  switch (l.pause) {
+    case Pause::kNone:
+      return false;
+    case Pause::kCondition:
+      return l.ready();
+    case Pause::kCounts:
+      if (!have_reading) return false;
+      // A wait starts at the first reading after the lane paused, so it never
+      // counts time from before its own line change.
+      if (!l.started) {
+        l.start = now;
+        l.started = true;
+      }
+      return counts_elapsed(l.start, now, l.target);
+  }
+  return false;
+}
+
+void WaitScheduler::run(std::span<Task<>> tasks) {
+  lanes_.assign(tasks.size(), Lane{});
+  for (size_t i = 0; i < tasks.size(); ++i) {
+    lanes_[i].resume_at = tasks[i].handle();
+    resume_lane(tasks, i);
+  }
+  for (;;) {
+    bool any_paused = false, any_timed = false;
+    for (const Lane& l : lanes_) {
+      any_paused = any_paused || l.pause != Pause::kNone;
+      any_timed = any_timed || l.pause == Pause::kCounts;
+    }
+    if (!any_paused) return;
+
+    uint16_t now = 0;
+    if (any_timed) {
+      now = timer_.read_count();
+      ++readings_;
+    }
+    bool any_went = false;
+    for (size_t i = 0; i < lanes_.size(); ++i) {
+      if (!lane_can_go(lanes_[i], any_timed, now)) continue;
+      any_went = true;
+      resume_lane(tasks, i);
+    }
+    // Lanes only ever wait for earlier lanes, and the earliest unfinished lane
+    // never waits on a condition: with no timed wait left, someone must go.
+    if (!any_timed && !any_went) throw std::logic_error("WaitScheduler: every lane waits on another");
+  }
+}
+
+bool TickWait::await_ready() {
+  if (scheduler != nullptr) return false;
+  delay_ticks(platform, ticks);
+  return true;
+}
+
+void TickWait::await_suspend(std::coroutine_handle<> lane) {
+  scheduler->pause_for_counts(lane, ticks_to_counts(ticks));
+}
+
+}  // namespace vornax
