@@ -94,7 +94,8 @@ int16_t run_sequence(Platform& p, int argc, char** argv, RunOptions& options, Ad
 
 }  // namespace
 
-int run_program(Platform& p, int argc, char** argv) {
+int run_program(Platform& p, int argc, char** argv, const RunSettings& settings) {
+  (void)settings;
   RunOptions options;
   AdapterTable table;
   RunState state;

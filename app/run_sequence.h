@@ -6,10 +6,18 @@
 
 namespace vornax {
 
+// How the run works on the selected adapters; none of it changes what the
+// utility prints, writes or ends with.
+struct RunSettings {
+  // The adapters' operations side by side, each pausing at its waits, instead
+  // of one adapter after another.
+  bool parallel = false;
+};
+
 // Runs the utility on a machine; returns 0 when every operation succeeded,
 // else the result of the last one that failed (the process exit code is its
 // low 8 bits). Arguments are upper-cased in
 // place where the command line examines them.
-int run_program(Platform& p, int argc, char** argv);
+int run_program(Platform& p, int argc, char** argv, const RunSettings& settings = {});
 
 }  // namespace vornax

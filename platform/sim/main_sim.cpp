@@ -144,7 +144,8 @@ int run_utility(const SimOptions& options, const std::string& real_file, const L
   UtilityArgs args("vornax", options.utility_args);
   int code = kExitOk;
   try {
-    code = run_program(machine->platform(), args.argc(), args.argv.data()) & kExitCodeMask;
+    code = run_program(machine->platform(), args.argc(), args.argv.data(), RunSettings{options.parallel}) &
+           kExitCodeMask;
     std::fflush(stdout);
   } catch (const Fault& fault) {
     std::fflush(stdout);

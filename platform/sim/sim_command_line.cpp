@@ -33,6 +33,7 @@ const std::map<std::string, Takes>& known_options() {
       {"kill-after-cycles", Takes::kValue}, {"kill-in-address-step", Takes::kValue},
       {"reset-machine", Takes::kNothing}, {"show-machine", Takes::kNothing},
       {"help", Takes::kNothing},        {"version", Takes::kNothing},     {"stats", Takes::kNothing},
+      {"parallel", Takes::kNothing},
   };
   return options;
 }
@@ -101,6 +102,7 @@ SimOptions parse_sim_command_line(int argc, const char* const* argv) {
       ("reset-machine", "write the default machine")
       ("show-machine", "show the machine")
       ("stats", "the run's figures")
+      ("parallel", "adapters side by side")
       ("help", "help")
       ("version", "version");
   cxxopts::ParseResult parsed;
@@ -134,6 +136,7 @@ SimOptions parse_sim_command_line(int argc, const char* const* argv) {
   result.help = parsed.count("help") != 0;
   result.version = parsed.count("version") != 0;
   result.stats = parsed.count("stats") != 0;
+  result.parallel = parsed.count("parallel") != 0;
 
   if ((result.reset_machine || result.show_machine) && !result.utility_args.empty())
     throw SimUsageError(std::string(result.show_machine ? "--show-machine" : "--reset-machine") +
@@ -157,6 +160,9 @@ std::string sim_help_text() {
          "                     first use)\n"
          "  --trace=FILE.vcd   record every adapter's EEPROM lines as a VCD file\n"
          "  --date=YYYY-MM-DD  the date the utility's clock shows (default: today)\n"
+         "  --parallel         work on the selected adapters side by side; the output,\n"
+         "                     the EEPROMs and the files are those of the usual run\n"
+         "                     one adapter after another\n"
          "  --show-machine     show the machine and its EEPROMs; run nothing\n"
          "  --stats            after the run, print its modelled and host time and\n"
          "                     their ratio, programming cycles and register accesses\n"

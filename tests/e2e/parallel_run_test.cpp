@@ -1,0 +1,198 @@
+// Working on the selected adapters side by side changes nothing anyone can
+// see: over random benches, the screen, the exit codes, the EEPROMs (as the
+// machine file keeps them), eelog.dat and the dumps are byte for byte those of
+// the run one adapter after another. And seen from any one adapter's register,
+// a side-by-side run is a valid run of its own: the same accesses in the same
+// order, every wait at least as long as the protocol asks, no violation.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/run_sequence.h"
+#include "e2e/line_tap.h"
+#include "e2e/random_bench.h"
+#include "e2e/sim_run.h"
+#include "platform/sim/machine_file.h"
+
+namespace vornax::test {
+namespace {
+
+constexpr uint64_t kTickNs = 838;
+
+bool faulty(const sim::AdapterConfig& a) {
+  const sim::EepromFaults& f = a.eeprom.faults;
+  return f.bits_never_program || f.never_ready || f.absent || f.data_out_stuck_low || f.ignores_ewen;
+}
+
+// A healthy part sees no protocol violation; a faulty one may (a part that
+// ignores EWEN sees writes it takes as disabled, one never ready sees
+// commands while it programs), the same in both kinds of run.
+std::vector<std::string> part_violations(sim::TestMachine& t) {
+  std::vector<std::string> all;
+  for (size_t i = 0; i < t.machine.adapter_count(); ++i) {
+    sim::EepromModel& part = *t.machine.adapter(i).eeprom;
+    if (!faulty(t.machine.adapter(i).config)) {
+      EXPECT_EQ(part.violations(), 0u) << "adapter " << i + 1 << ": " << part.violation_summary();
+    }
+    all.push_back(part.violation_summary());
+  }
+  return all;
+}
+
+int run_utility(sim::TestMachine& t, std::vector<std::string> args, bool parallel) {
+  args.insert(args.begin(), "vornax");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return run_program(t.platform(), static_cast<int>(args.size()), argv.data(), RunSettings{parallel}) & 0xFF;
+}
+
+struct Outcome {
+  std::vector<int> codes;
+  std::vector<std::string> screens;
+  std::vector<std::vector<std::string>> violations;
+  std::string machine;                       // the machine file as the runs leave it
+  std::map<std::string, std::string> files;  // every file of the directory
+};
+
+// Runs the bench's command lines in turn on one machine (rebooted between
+// runs, keeping its EEPROMs) in a fresh directory holding the input files.
+Outcome run_bench(const Bench& bench, bool parallel) {
+  ScratchDir dir;
+  for (const auto& [name, text] : bench.files) write_file(name, text);
+  sim::MachineConfig config = bench.config;
+  Outcome o;
+  for (const std::vector<std::string>& command : bench.commands) {
+    sim::TestMachine t(config);
+    o.codes.push_back(run_utility(t, command, parallel));
+    o.screens.push_back(t.console.output);
+    o.violations.push_back(part_violations(t));
+    for (size_t i = 0; i < config.adapters.size(); ++i)
+      config.adapters[i].eeprom.words = t.machine.adapter(i).eeprom->words();
+  }
+  o.machine = sim::machine_to_json_text(config);
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    o.files[entry.path().filename().string()] = read_file(entry.path().string());
+  return o;
+}
+
+class ParallelRun : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(ParallelRun, LeavesWhatTheRunOneAdapterAfterAnotherLeaves) {
+  const Bench bench = BenchMaker(GetParam()).make();
+  const Outcome one_by_one = run_bench(bench, false);
+  const Outcome side_by_side = run_bench(bench, true);
+  for (size_t c = 0; c < bench.commands.size(); ++c) {
+    SCOPED_TRACE("vornax " + ::testing::PrintToString(bench.commands[c]));
+    EXPECT_EQ(side_by_side.screens[c], one_by_one.screens[c]);
+    EXPECT_EQ(side_by_side.codes[c], one_by_one.codes[c]);
+    EXPECT_EQ(side_by_side.violations[c], one_by_one.violations[c]);
+  }
+  EXPECT_EQ(side_by_side.machine, one_by_one.machine);
+  EXPECT_EQ(side_by_side.files, one_by_one.files);
+}
+
+INSTANTIATE_TEST_SUITE_P(RandomBenches, ParallelRun, ::testing::Range(1u, 25u),
+                         [](const auto& info) { return "Seed" + std::to_string(info.param); });
+
+// Four adapters: family A with 256 and 64 words, family B with 64 words, and a
+// family B part that never shows ready (its polls run to the time-out). Port
+// and register accesses are made nearly free, so the waits' own length shows
+// and a wait cut short cannot hide behind the time its timer readings take.
+sim::MachineConfig timing_bench() {
+  sim::MachineConfig c;
+  c.costs.port_ns = 20;
+  c.costs.memory_ns = 20;
+  c.functions = {sim::plain_function(0, 0, 0, 0x0A00, 0x060000)};
+  c.adapters = {sample_adapter(3, 0x2F11, 256, 1), sample_adapter(4, 0x2F11, 64, 2),
+                sample_adapter(5, 0x2F21, 64, 3), sample_adapter(6, 0x2F21, 64, 4)};
+  c.adapters[3].eeprom.faults.never_ready = true;
+  return c;
+}
+
+const std::vector<std::vector<std::string>> kTimingCommands = {
+    {"-d", "IMAGE.TXT", "-dump", "-rw", "3", "-all"},
+    {"-ww", "5", "0x1234", "-device=2F21", "-all"},
+};
+
+// Every register access of every adapter, per command, after discovery.
+struct Taps {
+  std::vector<std::vector<std::vector<LineAccess>>> accesses;  // [command][adapter]
+  std::vector<std::vector<size_t>> discovery;                  // [command][adapter] accesses before the work
+};
+
+Taps run_tapped(bool parallel) {
+  ScratchDir dir;
+  std::string image;
+  for (int k = 0; k < 256; ++k) image += "C0DE ";
+  write_file("IMAGE.TXT", image);
+  sim::MachineConfig config = timing_bench();
+  Taps taps;
+  for (const std::vector<std::string>& command : kTimingCommands) {
+    std::vector<size_t> discovery;
+    std::vector<std::vector<LineAccess>> accesses;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, command}) {
+      sim::TestMachine t(config);
+      std::vector<std::unique_ptr<RegisterTap>> tap;
+      for (size_t i = 0; i < config.adapters.size(); ++i) {
+        sim::SimMachine::Adapter& a = t.machine.adapter(i);
+        tap.push_back(std::make_unique<RegisterTap>(t.machine.clock(), *a.control));
+        a.gate->attach(tap.back().get(), tap.back().get());
+      }
+      run_utility(t, args, parallel);
+      part_violations(t);
+      for (size_t i = 0; i < config.adapters.size(); ++i) {
+        if (args.empty()) discovery.push_back(tap[i]->accesses.size());
+        else accesses.push_back(std::move(tap[i]->accesses));
+      }
+      if (!args.empty())
+        for (size_t i = 0; i < config.adapters.size(); ++i)
+          config.adapters[i].eeprom.words = t.machine.adapter(i).eeprom->words();
+    }
+    taps.accesses.push_back(std::move(accesses));
+    taps.discovery.push_back(std::move(discovery));
+  }
+  return taps;
+}
+
+// Each owed wait, measured from the access before it to the access after it.
+// A wait of n ticks sees the timer's count drop by 2n between a reading taken
+// after the first access and one taken before the second, so the count (which
+// drops at every multiple of 838 ns of virtual time) drops at least n times
+// between the two accesses.
+std::map<std::string, int> check_waits(const Taps& taps) {
+  std::map<std::string, int> seen;
+  for (size_t c = 0; c < taps.accesses.size(); ++c) {
+    for (size_t i = 0; i < taps.accesses[c].size(); ++i) {
+      const std::vector<LineAccess>& a = taps.accesses[c][i];
+      for (const OwedWait& w : owed_waits(a, taps.discovery[c][i])) {
+        const uint64_t ticks = a[w.after + 1].at_ns / kTickNs - a[w.after].at_ns / kTickNs;
+        EXPECT_GE(ticks, w.ticks)
+            << "command " << c << ", adapter " << i + 1 << ": " << w.what << " after access " << w.after;
+        ++seen[w.what];
+      }
+    }
+  }
+  return seen;
+}
+
+TEST(ParallelRun, EachAdapterSeesItsOwnAccessesInOrderWithEveryWaitKept) {
+  const Taps one_by_one = run_tapped(false);
+  const Taps side_by_side = run_tapped(true);
+  for (size_t c = 0; c < kTimingCommands.size(); ++c)
+    for (size_t i = 0; i < one_by_one.accesses[c].size(); ++i)
+      EXPECT_TRUE(side_by_side.accesses[c][i] == one_by_one.accesses[c][i]) << "command " << c << ", adapter " << i + 1;
+
+  // The wait classes hold for the run one after another too (the check is
+  // right), and every class was met.
+  const std::map<std::string, int> seen = check_waits(one_by_one);
+  EXPECT_EQ(check_waits(side_by_side), seen);
+  for (const char* what : {"select pulse", "clock high", "clock low", "data setup", "ready settle", "poll"})
+    EXPECT_GT(seen.count(what) ? seen.at(what) : 0, 0) << what;
+}
+
+}  // namespace
+}  // namespace vornax::test
