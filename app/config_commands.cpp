@@ -9,35 +9,35 @@
 namespace vornax {
 namespace {
 
-using ConfigSwitch = EepromWriteStatus (*)(const EepromDevice&);
+using ConfigSwitch = Task<EepromWriteStatus> (*)(EepromDevice);
 
 // After the action's line has been printed: switch the bit, close the line.
-void switch_config_bit(RunContext& run, ConfigSwitch apply) {
-  const bool written = apply(adapter_eeprom(run.platform, run.adapter())) == EepromWriteStatus::kWritten;
+Task<> switch_config_bit(RunContext& run, ConfigSwitch apply) {
+  const bool written = co_await apply(run.eeprom()) == EepromWriteStatus::kWritten;
   con_printf(run.platform, written ? "Done.\n" : "Failed.\n");
   run.state.result = written ? kResultOk : kResultWriteFailed;
 }
 
 }  // namespace
 
-void command_boot_disable(RunContext& run) {
+Task<> command_boot_disable(RunContext& run) {
   con_printf(run.platform, "\n %i   Disabling Boot ROM...", run.adapter_number());
-  switch_config_bit(run, eeprom_disable_boot_rom);
+  co_await switch_config_bit(run, eeprom_disable_boot_rom);
 }
 
-void command_boot_enable(RunContext& run) {
+Task<> command_boot_enable(RunContext& run) {
   con_printf(run.platform, "\n %i   Enabling Boot ROM...", run.adapter_number());
-  switch_config_bit(run, eeprom_enable_boot_rom);
+  co_await switch_config_bit(run, eeprom_enable_boot_rom);
 }
 
-void command_wol_disable(RunContext& run) {
+Task<> command_wol_disable(RunContext& run) {
   con_printf(run.platform, "\n %i   Disabling WOL bit...", run.adapter_number());
-  switch_config_bit(run, eeprom_disable_wol);
+  co_await switch_config_bit(run, eeprom_disable_wol);
 }
 
-void command_wol_enable(RunContext& run) {
+Task<> command_wol_enable(RunContext& run) {
   con_printf(run.platform, "\n %i   Enabling WOL bit...", run.adapter_number());
-  switch_config_bit(run, eeprom_enable_wol);
+  co_await switch_config_bit(run, eeprom_enable_wol);
 }
 
 }  // namespace vornax

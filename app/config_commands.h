@@ -5,9 +5,9 @@
 
 namespace vornax {
 
-void command_boot_disable(RunContext& run);
-void command_boot_enable(RunContext& run);
-void command_wol_disable(RunContext& run);
-void command_wol_enable(RunContext& run);
+Task<> command_boot_disable(RunContext& run);
+Task<> command_boot_enable(RunContext& run);
+Task<> command_wol_disable(RunContext& run);
+Task<> command_wol_enable(RunContext& run);
 
 }  // namespace vornax

@@ -9,5 +9,8 @@
 namespace vornax {
 
 std::string dump_file_name(const AdapterRecord& adapter);
+// Whether a file of this name could be a dump file: what a dump creates
+// during a run would then be what a later operation of the run reads.
+bool may_be_dump_file(const std::string& path);
 
 }  // namespace vornax

@@ -3,6 +3,7 @@
 #include "app/file_commands.h"
 
 #include "app/dump_file_name.h"
+#include "app/side_by_side.h"
 #include "common/result_codes.h"
 #include "files/dump_file.h"
 #include "files/image_file.h"
@@ -12,13 +13,14 @@
 namespace vornax {
 namespace {
 
-void program_image(RunContext& run) {
-  run.state.result = program_image_file(run.platform, run.adapter(), run.adapter_number(), run.options.image_path);
+Task<> program_image_step(RunContext& run) {
+  const ImageLoad load = image_input(run);
+  run.state.result = co_await program_image(run.eeprom(), run.adapter_number(), load);
 }
 
-void assign_address(RunContext& run) {
-  run.state.result = assign_mac_address(run.platform, run.adapter(), run.adapter_number(),
-                                        run.options.address_arg, run.options.mac_given != 0);
+Task<> assign_address(RunContext& run) {
+  const AddressTake take = address_input(run);
+  run.state.result = co_await program_taken_address(run.eeprom(), run.adapter(), run.adapter_number(), take);
 }
 
 }  // namespace
@@ -26,22 +28,26 @@ void assign_address(RunContext& run) {
 // Image, then address. A failed image step is not hidden by a successful
 // address step: the run ends with the image's failure code, so a script never
 // takes a board whose image could not be read or did not take for a finished one.
-void command_image_and_address(RunContext& run) {
-  program_image(run);
+Task<> command_image_and_address(RunContext& run) {
+  co_await program_image_step(run);
   const int16_t image_result = run.state.result;
-  assign_address(run);
+  co_await assign_address(run);
   if (image_result != kResultOk && run.state.result == kResultOk) run.state.result = image_result;
 }
 
-void command_dump(RunContext& run) {
-  AdapterRecord& adapter = run.adapter();
-  run.state.result =
-      dump_eeprom(adapter_eeprom(run.platform, adapter), run.adapter_number(), dump_file_name(adapter));
+// The part is read at once; the file is created only after every earlier
+// adapter's dump file, as one adapter after another would (two boards with
+// one address want the same file name).
+Task<> command_dump(RunContext& run) {
+  DumpWords dump;
+  co_await read_dump_words(run.eeprom(), dump);
+  co_await earlier_adapters_past(run, Handoff::kDumpFile);
+  run.state.result = write_dump(run.platform, run.adapter_number(), dump_file_name(run.adapter()), dump);
   con_printf(run.platform, "Done.\n");
 }
 
-void command_address_only(RunContext& run) { assign_address(run); }
+Task<> command_address_only(RunContext& run) { co_await assign_address(run); }
 
-void command_image_only(RunContext& run) { program_image(run); }
+Task<> command_image_only(RunContext& run) { co_await program_image_step(run); }
 
 }  // namespace vornax

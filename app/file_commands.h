@@ -6,9 +6,9 @@
 
 namespace vornax {
 
-void command_image_and_address(RunContext& run);
-void command_dump(RunContext& run);
-void command_address_only(RunContext& run);
-void command_image_only(RunContext& run);
+Task<> command_image_and_address(RunContext& run);
+Task<> command_dump(RunContext& run);
+Task<> command_address_only(RunContext& run);
+Task<> command_image_only(RunContext& run);
 
 }  // namespace vornax

@@ -1,10 +1,14 @@
 // The run state and what every per-adapter operation of the run sequence works
-// on: the machine, the options, the adapter table with its current adapter.
+// on: the machine, the options, the adapter's record and, when the adapters
+// are worked on side by side, the lane the operations run in.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "app/run_options.h"
+#include "eeprom/eeprom_device.h"
+#include "hw/wait_scheduler.h"
 #include "pci/adapter_table.h"
 #include "platform/platform.h"
 
@@ -15,17 +19,30 @@ struct RunState {
   int16_t failure = 0;        // result of the last operation that failed; 0 if none (the exit code)
   int16_t adapter_index = 0;  // slot being worked on (0..7)
   uint16_t word_read = 0;     // the word read by the word operations
+  uint16_t word_value = 0;    // the word "-WW" writes; "-CB" and "-SB" leave their new word here
+  bool performed = false;     // whether any operation has been performed
 };
+
+class SideBySide;
 
 struct RunContext {
   Platform& platform;
-  RunOptions& options;
-  AdapterTable& table;
+  const RunOptions& options;
+  AdapterRecord& record;
   RunState& state;
+  // Set when the adapters are worked on side by side: the run's lanes, and
+  // this adapter's lane among them.
+  SideBySide* side = nullptr;
+  size_t lane = 0;
+  WaitScheduler* scheduler = nullptr;
 
-  AdapterRecord& adapter() { return table.current_adapter(); }
+  AdapterRecord& adapter() { return record; }
   // The adapter number at the head of every per-adapter message.
   int adapter_number() const { return state.adapter_index + 1; }
+  // The adapter's EEPROM; its waits pause the lane when there is a scheduler.
+  EepromDevice eeprom() const {
+    return EepromDevice{platform, record.eeprom_reg, record.eeprom_words, record.access_mode, scheduler};
+  }
 };
 
 }  // namespace vornax

@@ -5,10 +5,12 @@
 #include "app/banner.h"
 #include "app/command_line.h"
 #include "app/config_commands.h"
+#include "app/dump_file_name.h"
 #include "app/file_commands.h"
 #include "app/program_exit.h"
 #include "common/result_codes.h"
 #include "app/run_context.h"
+#include "app/side_by_side.h"
 #include "app/word_commands.h"
 #include "pci/adapter_table.h"
 #include "pci/discovery.h"
@@ -17,26 +19,33 @@
 namespace vornax {
 namespace {
 
+// The input files an operation reads, image before address.
+enum Inputs : uint8_t { kNoInput = 0, kImage = 1, kAddress = 2 };
+constexpr Handoff kNoHandoff = Handoff::kCount;
+
 // The operations of one adapter, in the order they are performed; each runs
-// only when the command line asked for it.
+// only when the command line asked for it. Once an adapter is past an
+// operation that hands something on, the next adapter may take it.
 struct Operation {
   uint8_t RunOptions::*requested;
-  void (*perform)(RunContext&);
+  Task<> (*perform)(RunContext&);
+  uint8_t inputs;
+  Handoff hands_on;
 };
 
 constexpr Operation kOperationOrder[] = {
-    {&RunOptions::image_and_address, command_image_and_address},
-    {&RunOptions::read_word, command_read_word},
-    {&RunOptions::write_word, command_write_word},
-    {&RunOptions::clear_bits, command_clear_bits},
-    {&RunOptions::set_bits, command_set_bits},
-    {&RunOptions::dump, command_dump},
-    {&RunOptions::boot_disable, command_boot_disable},
-    {&RunOptions::boot_enable, command_boot_enable},
-    {&RunOptions::wol_disable, command_wol_disable},
-    {&RunOptions::wol_enable, command_wol_enable},
-    {&RunOptions::address_only, command_address_only},
-    {&RunOptions::image_only, command_image_only},
+    {&RunOptions::image_and_address, command_image_and_address, kImage | kAddress, kNoHandoff},
+    {&RunOptions::read_word, command_read_word, kNoInput, kNoHandoff},
+    {&RunOptions::write_word, command_write_word, kNoInput, kNoHandoff},
+    {&RunOptions::clear_bits, command_clear_bits, kNoInput, kNoHandoff},
+    {&RunOptions::set_bits, command_set_bits, kNoInput, Handoff::kWordValue},
+    {&RunOptions::dump, command_dump, kNoInput, Handoff::kDumpFile},
+    {&RunOptions::boot_disable, command_boot_disable, kNoInput, kNoHandoff},
+    {&RunOptions::boot_enable, command_boot_enable, kNoInput, kNoHandoff},
+    {&RunOptions::wol_disable, command_wol_disable, kNoInput, kNoHandoff},
+    {&RunOptions::wol_enable, command_wol_enable, kNoInput, kNoHandoff},
+    {&RunOptions::address_only, command_address_only, kAddress, kNoHandoff},
+    {&RunOptions::image_only, command_image_only, kImage, kNoHandoff},
 };
 
 void print_banner(Platform& p) {
@@ -49,21 +58,68 @@ void print_listing(Platform& p, AdapterTable& table, const RunOptions& options) 
   list_adapters(p, table, options.selected_device_id);
 }
 
-// An adapter that is not of the chosen device ID (or an empty slot) is skipped
-// without a message. A failure stops nothing, and a later success does not
-// hide it: the run ends with the last failure.
-void work_on_slot(RunContext& run, int slot) {
-  run.state.adapter_index = static_cast<int16_t>(slot);
-  if (!select_adapter(run.table, slot, run.options.selected_device_id)) return;
+// The requested operations on one adapter. A failure stops nothing, and a
+// later success does not hide it: the run ends with the last failure.
+Task<> work_on_adapter(RunContext& run) {
   for (const Operation& operation : kOperationOrder) {
-    if (!(run.options.*operation.requested)) continue;
-    operation.perform(run);
-    if (run.state.result != kResultOk) run.state.failure = run.state.result;
+    if (run.options.*operation.requested) {
+      co_await operation.perform(run);
+      run.state.performed = true;
+      if (run.state.result != kResultOk) run.state.failure = run.state.result;
+    }
+    if (run.side != nullptr && operation.hands_on != kNoHandoff) run.side->pass(run.lane, operation.hands_on);
   }
 }
 
+// The slots to work on: selected, and of the chosen device ID. Any other
+// selected slot (or an empty one) is skipped without a message.
+std::vector<int> slots_to_work_on(const RunOptions& options, AdapterTable& table) {
+  std::vector<int> slots;
+  for (int slot = 0; slot < kAdapterSlots; ++slot) {
+    if (options.selected[static_cast<size_t>(slot)] == 1 && select_adapter(table, slot, options.selected_device_id))
+      slots.push_back(slot);
+  }
+  return slots;
+}
+
+void work_one_after_another(Platform& p, const RunOptions& options, AdapterTable& table,
+                            const std::vector<int>& slots, RunState& state) {
+  for (int slot : slots) {
+    state.adapter_index = static_cast<int16_t>(slot);
+    select_adapter(table, slot, options.selected_device_id);
+    RunContext run{p, options, table.current_adapter(), state};
+    run_to_end(work_on_adapter(run));
+  }
+}
+
+// A dump of one adapter that creates the input file a later operation reads
+// would make taking the inputs ahead read something else. Such a run works
+// one adapter after another.
+bool inputs_may_be_dumps(const RunOptions& options) {
+  if (!options.dump) return false;
+  const bool image_read = options.image_and_address || options.image_only;
+  const bool address_file_read = (options.image_and_address || options.address_only) && !options.mac_given;
+  return (image_read && may_be_dump_file(options.image_path)) ||
+         (address_file_read && may_be_dump_file(options.address_arg));
+}
+
+// Every input file is taken ahead for every adapter, in the order the run one
+// adapter after another reads them; then the lanes run.
+void work_side_by_side(Platform& p, const RunOptions& options, AdapterTable& table, const std::vector<int>& slots,
+                       RunState& state) {
+  SideBySide side(p, options, table, slots, state);
+  for (size_t lane = 0; lane < side.lanes(); ++lane) {
+    for (const Operation& operation : kOperationOrder) {
+      if (!(options.*operation.requested)) continue;
+      if (operation.inputs & kImage) side.take_image(lane);
+      if (operation.inputs & kAddress) side.take_address(lane);
+    }
+  }
+  side.run(work_on_adapter, state);
+}
+
 int16_t run_sequence(Platform& p, int argc, char** argv, RunOptions& options, AdapterTable& table,
-                     RunState& state) {
+                     RunState& state, const RunSettings& settings) {
   state.result = kResultOk;
   state.failure = kResultOk;
   state.adapter_index = 0;
@@ -85,22 +141,23 @@ int16_t run_sequence(Platform& p, int argc, char** argv, RunOptions& options, Ad
   print_listing(p, table, options);
   parse_options(p, argc, argv, options, table.adapter_count);
 
-  RunContext run{p, options, table, state};
-  for (int slot = 0; slot < kAdapterSlots; ++slot) {
-    if (options.selected[static_cast<size_t>(slot)] == 1) work_on_slot(run, slot);
-  }
+  state.word_value = options.word_value;
+  const std::vector<int> slots = slots_to_work_on(options, table);
+  if (settings.parallel && slots.size() > 1 && !inputs_may_be_dumps(options))
+    work_side_by_side(p, options, table, slots, state);
+  else
+    work_one_after_another(p, options, table, slots, state);
   return state.failure;
 }
 
 }  // namespace
 
 int run_program(Platform& p, int argc, char** argv, const RunSettings& settings) {
-  (void)settings;
   RunOptions options;
   AdapterTable table;
   RunState state;
   try {
-    return run_sequence(p, argc, argv, options, table, state);
+    return run_sequence(p, argc, argv, options, table, state, settings);
   } catch (const ProgramExit& exit) {
     return exit.code;
   }

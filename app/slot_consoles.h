@@ -1,8 +1,8 @@
 // The screen output of adapters worked on side by side, shown as if they had
 // been worked on one after another: each adapter prints to its own console;
 // the earliest adapter not yet finished prints straight through, the others'
-// text is held back and shown, in slot order, once every adapter before them
-// has finished.
+// text (and their notes for standard error, in their place) is held back and
+// shown, in slot order, once every adapter before them has finished.
 #pragma once
 
 #include <memory>
@@ -30,20 +30,27 @@ class SlotConsoles {
   class LaneConsole : public Console {
    public:
     LaneConsole(SlotConsoles& owner, size_t index) : owner_(owner), index_(index) {}
-    void write(std::string_view text) override;
+    void write(std::string_view text) override { pass_or_hold(false, text); }
+    void note(std::string_view text) override { pass_or_hold(true, text); }
     void clear_screen() override { owner_.screen_.clear_screen(); }
     bool key_available() override { return owner_.screen_.key_available(); }
     void read_key() override { owner_.screen_.read_key(); }
 
-    std::string held;
+    struct Held {
+      bool note;
+      std::string text;
+    };
+    std::vector<Held> held;
     bool finished = false;
 
    private:
+    void pass_or_hold(bool note, std::string_view text);
     SlotConsoles& owner_;
     size_t index_;
   };
 
   void show_held_from_front();
+  void show(LaneConsole& lane);
 
   Console& screen_;
   std::vector<std::unique_ptr<LaneConsole>> lanes_;

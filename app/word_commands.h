@@ -6,9 +6,9 @@
 
 namespace vornax {
 
-void command_read_word(RunContext& run);
-void command_write_word(RunContext& run);
-void command_clear_bits(RunContext& run);
-void command_set_bits(RunContext& run);
+Task<> command_read_word(RunContext& run);
+Task<> command_write_word(RunContext& run);
+Task<> command_clear_bits(RunContext& run);
+Task<> command_set_bits(RunContext& run);
 
 }  // namespace vornax

@@ -76,7 +76,7 @@ void BM_EepromWriteWord(benchmark::State& state) {
   uint64_t n = 0;
   for (auto _ : state) {
     const auto address = static_cast<uint16_t>(n % static_cast<uint64_t>(b.words));
-    benchmark::DoNotOptimize(eeprom_write_word(b.eeprom(), address, static_cast<uint16_t>(n * 0x9E37)));
+    benchmark::DoNotOptimize(run_to_end(eeprom_write_word(b.eeprom(), address, static_cast<uint16_t>(n * 0x9E37))));
     ++n;
   }
   report(state, b, b.machine.clock().now_ns() - start, n, write_floor_ticks(static_cast<int>(state.range(1))));
@@ -88,7 +88,7 @@ void BM_EepromReadWord(benchmark::State& state) {
   uint64_t n = 0;
   uint16_t out = 0;
   for (auto _ : state) {
-    eeprom_read_words(b.eeprom(), static_cast<uint16_t>(n % static_cast<uint64_t>(b.words)), &out, 1);
+    run_to_end(eeprom_read_words(b.eeprom(), static_cast<uint16_t>(n % static_cast<uint64_t>(b.words)), &out, 1));
     benchmark::DoNotOptimize(out);
     ++n;
   }

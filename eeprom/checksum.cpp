@@ -13,55 +13,56 @@ uint16_t checksum_address(int16_t words) { return static_cast<uint16_t>(words - 
 
 // Reads word 0x0A, sets and clears the given bits, writes it back (also when
 // nothing changed) and stores a fresh checksum, also when the word failed.
-EepromWriteStatus switch_config_bits(const EepromDevice& d, uint16_t set, uint16_t clear) {
+Task<EepromWriteStatus> switch_config_bits(EepromDevice d, uint16_t set, uint16_t clear) {
   uint16_t config = 0;
-  eeprom_read_words(d, kConfigWord, &config, 1);
+  co_await eeprom_read_words(d, kConfigWord, &config, 1);
   config = static_cast<uint16_t>((config | set) & ~clear);
-  const EepromWriteStatus word = eeprom_write_word(d, kConfigWord, config);
-  const EepromWriteStatus checksum = eeprom_update_checksum(d);
-  return word != EepromWriteStatus::kWritten ? word : checksum;
+  const EepromWriteStatus word = co_await eeprom_write_word(d, kConfigWord, config);
+  const EepromWriteStatus checksum = co_await eeprom_update_checksum(d);
+  co_return word != EepromWriteStatus::kWritten ? word : checksum;
 }
 
 }  // namespace
 
-uint16_t eeprom_compute_checksum(const EepromDevice& d) {
+Task<uint16_t> eeprom_compute_checksum(EepromDevice d) {
   // Size detection never yields more than 256 words; a larger count is cut to
   // the buffer rather than read past it.
   std::array<uint16_t, kMaxEepromWords> buffer{};
   const int16_t count = static_cast<int16_t>(std::min<int>(d.words, kMaxEepromWords));
-  eeprom_read_words(d, 0, buffer.data(), count);
+  co_await eeprom_read_words(d, 0, buffer.data(), count);
   uint16_t sum = 0;
   for (int i = 0; i < count - 1; ++i) sum = static_cast<uint16_t>(sum + buffer[static_cast<size_t>(i)]);
-  return static_cast<uint16_t>(kChecksumTarget - sum);
+  co_return static_cast<uint16_t>(kChecksumTarget - sum);
 }
 
-uint16_t eeprom_read_checksum_word(const EepromDevice& d) {
+Task<uint16_t> eeprom_read_checksum_word(EepromDevice d) {
   uint16_t value = 0;
-  eeprom_read_words(d, checksum_address(d.words), &value, 1);
-  return value;
+  co_await eeprom_read_words(d, checksum_address(d.words), &value, 1);
+  co_return value;
 }
 
-EepromWriteStatus eeprom_write_checksum_word(const EepromDevice& d, uint16_t value) {
+Task<EepromWriteStatus> eeprom_write_checksum_word(EepromDevice d, uint16_t value) {
   return eeprom_write_word(d, checksum_address(d.words), value);
 }
 
-EepromWriteStatus eeprom_update_checksum(const EepromDevice& d) {
-  return eeprom_write_checksum_word(d, eeprom_compute_checksum(d));
+Task<EepromWriteStatus> eeprom_update_checksum(EepromDevice d) {
+  const uint16_t value = co_await eeprom_compute_checksum(d);
+  co_return co_await eeprom_write_checksum_word(d, value);
 }
 
-EepromWriteStatus eeprom_disable_boot_rom(const EepromDevice& d) {
+Task<EepromWriteStatus> eeprom_disable_boot_rom(EepromDevice d) {
   return switch_config_bits(d, kConfigBootRomDisabled, 0);
 }
 
-EepromWriteStatus eeprom_enable_boot_rom(const EepromDevice& d) {
+Task<EepromWriteStatus> eeprom_enable_boot_rom(EepromDevice d) {
   return switch_config_bits(d, 0, kConfigBootRomDisabled);
 }
 
-EepromWriteStatus eeprom_disable_wol(const EepromDevice& d) {
+Task<EepromWriteStatus> eeprom_disable_wol(EepromDevice d) {
   return switch_config_bits(d, 0, kConfigWolEnabled);
 }
 
-EepromWriteStatus eeprom_enable_wol(const EepromDevice& d) {
+Task<EepromWriteStatus> eeprom_enable_wol(EepromDevice d) {
   return switch_config_bits(d, kConfigWolEnabled, 0);
 }
 

@@ -15,16 +15,18 @@ inline constexpr uint16_t kConfigWolEnabled = 0x0020;
 inline constexpr uint16_t kPwaWord = 8;  // words 8 and 9
 inline constexpr int kMaxEepromWords = 256;
 
-uint16_t eeprom_compute_checksum(const EepromDevice& d);
-uint16_t eeprom_read_checksum_word(const EepromDevice& d);
-[[nodiscard]] EepromWriteStatus eeprom_write_checksum_word(const EepromDevice& d, uint16_t value);
-[[nodiscard]] EepromWriteStatus eeprom_update_checksum(const EepromDevice& d);
+// Like the protocol's operations, these pause at the waits when the device runs
+// under a scheduler.
+Task<uint16_t> eeprom_compute_checksum(EepromDevice d);
+Task<uint16_t> eeprom_read_checksum_word(EepromDevice d);
+Task<EepromWriteStatus> eeprom_write_checksum_word(EepromDevice d, uint16_t value);
+Task<EepromWriteStatus> eeprom_update_checksum(EepromDevice d);
 
 // Each writes the configuration word and then the checksum word; the status
 // is the first of the two writes that failed.
-[[nodiscard]] EepromWriteStatus eeprom_disable_boot_rom(const EepromDevice& d);
-[[nodiscard]] EepromWriteStatus eeprom_enable_boot_rom(const EepromDevice& d);
-[[nodiscard]] EepromWriteStatus eeprom_disable_wol(const EepromDevice& d);
-[[nodiscard]] EepromWriteStatus eeprom_enable_wol(const EepromDevice& d);
+Task<EepromWriteStatus> eeprom_disable_boot_rom(EepromDevice d);
+Task<EepromWriteStatus> eeprom_enable_boot_rom(EepromDevice d);
+Task<EepromWriteStatus> eeprom_disable_wol(EepromDevice d);
+Task<EepromWriteStatus> eeprom_enable_wol(EepromDevice d);
 
 }  // namespace vornax

@@ -48,14 +48,14 @@ int address_bits_for(int16_t words) {
   return words == kWordsWith6AddressBits ? kAddressBits6 : kAddressBits8;
 }
 
-void eeprom_clock_pulse(const EepromDevice& d) {
+Task<> eeprom_clock_pulse(const EepromDevice& d) {
   uint32_t v = d.read_lines();
   v |= kEeClock;
   d.write_lines(v);
-  d.wait_ticks(kClockHalfTicks);
+  co_await d.wait_ticks(kClockHalfTicks);
   v &= ~kEeClock;
   d.write_lines(v);
-  d.wait_ticks(kClockHalfTicks);
+  co_await d.wait_ticks(kClockHalfTicks);
 }
 
 void eeprom_begin(const EepromDevice& d) {
@@ -65,27 +65,27 @@ void eeprom_begin(const EepromDevice& d) {
   d.write_lines(v);
 }
 
-void eeprom_end(const EepromDevice& d) {
+Task<> eeprom_end(const EepromDevice& d) {
   uint32_t v = d.read_lines();
   v &= ~(kEeSelect | kEeDataIn);
   d.write_lines(v);
-  eeprom_clock_pulse(d);
+  co_await eeprom_clock_pulse(d);
 }
 
 // A low phase of the select line: ends the command in progress (and starts the
 // programming cycle of ERASE and WRITE), then selects the part again.
-void eeprom_select_pulse(const EepromDevice& d) {
+Task<> eeprom_select_pulse(const EepromDevice& d) {
   uint32_t v = d.read_lines();
   v &= ~(kEeSelect | kEeClock);
   d.write_lines(v);
-  d.wait_ticks(kSelectLowTicks);
+  co_await d.wait_ticks(kSelectLowTicks);
   v |= kEeSelect;
   d.write_lines(v);
 }
 
 // Sends the low n bits of value (1 <= n <= 16), most significant first; higher
 // bits of value are dropped, which is how an address is cut to its width.
-void eeprom_shift_out(const EepromDevice& d, uint16_t value, int n) {
+Task<> eeprom_shift_out(const EepromDevice& d, uint16_t value, int n) {
   value = static_cast<uint16_t>(value << (16 - n));
   for (int i = 0; i < n; ++i) {
     uint32_t v = d.read_lines();
@@ -94,41 +94,41 @@ void eeprom_shift_out(const EepromDevice& d, uint16_t value, int n) {
     else
       v &= ~kEeDataIn;
     d.write_lines(v);
-    d.wait_ticks(kDataSetupTicks);
-    eeprom_clock_pulse(d);
+    co_await d.wait_ticks(kDataSetupTicks);
+    co_await eeprom_clock_pulse(d);
     value = static_cast<uint16_t>(value << 1);
   }
 }
 
 // Clocks in one 16-bit word, most significant bit first; the part presents
 // each bit on the rising edge, so it is sampled while the clock is high.
-uint16_t eeprom_shift_in16(const EepromDevice& d) {
+Task<uint16_t> eeprom_shift_in16(const EepromDevice& d) {
   uint32_t v = d.read_lines();
   uint16_t result = 0;
   for (int i = 0; i < kDataBits; ++i) {
     v |= kEeClock;
     d.write_lines(v);
-    d.wait_ticks(kShiftInHalfTicks);
+    co_await d.wait_ticks(kShiftInHalfTicks);
     v = d.read_lines();
     result = static_cast<uint16_t>((result << 1) | ((v & kEeDataOut) ? 1u : 0u));
     v &= ~kEeClock;
     d.write_lines(v);
-    d.wait_ticks(kShiftInHalfTicks);
+    co_await d.wait_ticks(kShiftInHalfTicks);
   }
-  return result;
+  co_return result;
 }
 
 // Ends an ERASE or WRITE (its programming cycle starts as select falls), then
 // polls the ready status the part shows on data-out once selected again.
 // Returns nullptr when ready, the time-out text otherwise.
-const char* eeprom_wait_ready(const EepromDevice& d) {
-  eeprom_select_pulse(d);
-  d.wait_ticks(kReadySettleTicks);
+Task<const char*> eeprom_wait_ready(const EepromDevice& d) {
+  co_await eeprom_select_pulse(d);
+  co_await d.wait_ticks(kReadySettleTicks);
   for (int poll = 0; poll < kReadyPollLimit; ++poll) {
-    d.wait_ticks(kReadyPollTicks);
-    if (d.read_lines() & kEeDataOut) return nullptr;
+    co_await d.wait_ticks(kReadyPollTicks);
+    if (d.read_lines() & kEeDataOut) co_return nullptr;
   }
-  return kTimedOutMessage;
+  co_return kTimedOutMessage;
 }
 
 // The clock edges of size detection's data phase, paced by the spin loop.
@@ -161,21 +161,21 @@ uint16_t eeprom_shift_in16_slow(const EepromDevice& d) {
 
 }  // namespace
 
-void eeprom_read_words(const EepromDevice& d, uint16_t first, uint16_t* out, int16_t count) {
+Task<> eeprom_read_words(EepromDevice d, uint16_t first, uint16_t* out, int16_t count) {
   const int address_bits = address_bits_for(d.words);
   eeprom_begin(d);
   for (int16_t i = 0; i < count; ++i) {
-    eeprom_shift_out(d, kStartRead, kStartOpcodeBits);
-    eeprom_shift_out(d, static_cast<uint16_t>(first + i), address_bits);
+    co_await eeprom_shift_out(d, kStartRead, kStartOpcodeBits);
+    co_await eeprom_shift_out(d, static_cast<uint16_t>(first + i), address_bits);
     // The part answers the last address bit with its leading zero, so the
     // data clocks follow at once.
-    out[i] = eeprom_shift_in16(d);
-    eeprom_select_pulse(d);
+    out[i] = co_await eeprom_shift_in16(d);
+    co_await eeprom_select_pulse(d);
   }
-  eeprom_end(d);
+  co_await eeprom_end(d);
 }
 
-EepromWriteStatus eeprom_write_word(const EepromDevice& d, uint16_t address, uint16_t value) {
+Task<EepromWriteStatus> eeprom_write_word(EepromDevice d, uint16_t address, uint16_t value) {
   const bool six_bits = d.words == kWordsWith6AddressBits;
   const uint16_t ewen = six_bits ? kEwen6 : kEwen8;
   const uint16_t ewds = six_bits ? kEwds6 : kEwds8;
@@ -183,48 +183,48 @@ EepromWriteStatus eeprom_write_word(const EepromDevice& d, uint16_t address, uin
   const int address_bits = six_bits ? kAddressBits6 : kAddressBits8;
 
   eeprom_begin(d);
-  eeprom_shift_out(d, ewen, enable_bits);
+  co_await eeprom_shift_out(d, ewen, enable_bits);
 
-  eeprom_select_pulse(d);
-  eeprom_shift_out(d, kStartErase, kStartOpcodeBits);
-  eeprom_shift_out(d, address, address_bits);
-  if (const char* timed_out = eeprom_wait_ready(d)) {
+  co_await eeprom_select_pulse(d);
+  co_await eeprom_shift_out(d, kStartErase, kStartOpcodeBits);
+  co_await eeprom_shift_out(d, address, address_bits);
+  if (const char* timed_out = co_await eeprom_wait_ready(d)) {
     // The part is left selected and write-enabled; the next operation's
     // begin takes it from there.
     con_printf(d.platform, "%s", timed_out);
-    return EepromWriteStatus::kTimedOut;
+    co_return EepromWriteStatus::kTimedOut;
   }
 
-  eeprom_select_pulse(d);
-  eeprom_shift_out(d, kStartWrite, kStartOpcodeBits);
-  eeprom_shift_out(d, address, address_bits);
-  eeprom_shift_out(d, value, kDataBits);
-  if (const char* timed_out = eeprom_wait_ready(d)) {
+  co_await eeprom_select_pulse(d);
+  co_await eeprom_shift_out(d, kStartWrite, kStartOpcodeBits);
+  co_await eeprom_shift_out(d, address, address_bits);
+  co_await eeprom_shift_out(d, value, kDataBits);
+  if (const char* timed_out = co_await eeprom_wait_ready(d)) {
     con_printf(d.platform, "%s", timed_out);
-    return EepromWriteStatus::kTimedOut;
+    co_return EepromWriteStatus::kTimedOut;
   }
 
-  eeprom_select_pulse(d);
-  eeprom_shift_out(d, ewds, enable_bits);
-  eeprom_end(d);
+  co_await eeprom_select_pulse(d);
+  co_await eeprom_shift_out(d, ewds, enable_bits);
+  co_await eeprom_end(d);
 
   uint16_t read_back = 0;
-  eeprom_read_words(d, address, &read_back, 1);
+  co_await eeprom_read_words(d, address, &read_back, 1);
   if (read_back != value) {
     con_printf(d.platform, "Error: Writing EEPROM addr %02X failed.", static_cast<unsigned>(address));
-    return EepromWriteStatus::kVerifyFailed;
+    co_return EepromWriteStatus::kVerifyFailed;
   }
-  return EepromWriteStatus::kWritten;
+  co_return EepromWriteStatus::kWritten;
 }
 
-int16_t eeprom_detect_size(const EepromDevice& d) {
+Task<int16_t> eeprom_detect_size(EepromDevice d) {
   int size = 1;
 
   uint32_t v = d.read_lines();
   v &= ~(kEeClock | kEeDataIn | kEeDataOut);
   v |= kEeSelect;
   d.write_lines(v);
-  eeprom_shift_out(d, kStartRead, kStartOpcodeBits);
+  co_await eeprom_shift_out(d, kStartRead, kStartOpcodeBits);
 
   // Clock address bits of 0 until the part answers with its leading zero: the
   // number of bits it took is its address width.
@@ -234,7 +234,7 @@ int16_t eeprom_detect_size(const EepromDevice& d) {
     v |= kEeDataOut;
     v &= ~kEeDataIn;
     d.write_lines(v);
-    eeprom_clock_pulse(d);
+    co_await eeprom_clock_pulse(d);
     v = d.read_lines();
     if (size > kLargestDetectedWords) {
       size = 0;
@@ -244,8 +244,8 @@ int16_t eeprom_detect_size(const EepromDevice& d) {
   }
 
   eeprom_shift_in16_slow(d);  // word 0, dropped
-  eeprom_end(d);
-  return static_cast<int16_t>(size);
+  co_await eeprom_end(d);
+  co_return static_cast<int16_t>(size);
 }
 
 }  // namespace vornax

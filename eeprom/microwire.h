@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "common/task.h"
 #include "eeprom/eeprom_device.h"
 
 namespace vornax {
@@ -22,10 +23,12 @@ enum class EepromWriteStatus {
   kVerifyFailed,  // the part showed ready, but the word reads back differently
 };
 
-void eeprom_read_words(const EepromDevice& d, uint16_t first, uint16_t* out, int16_t count);
-[[nodiscard]] EepromWriteStatus eeprom_write_word(const EepromDevice& d, uint16_t address,
-                                                  uint16_t value);
+// The operations pause at their waits when the device runs under a scheduler
+// (see EepromDevice); otherwise they run through when awaited, or with
+// run_to_end.
+Task<> eeprom_read_words(EepromDevice d, uint16_t first, uint16_t* out, int16_t count);
+Task<EepromWriteStatus> eeprom_write_word(EepromDevice d, uint16_t address, uint16_t value);
 // The part's size in words (0 when it never answers); d.words is not used.
-int16_t eeprom_detect_size(const EepromDevice& d);
+Task<int16_t> eeprom_detect_size(EepromDevice d);
 
 }  // namespace vornax

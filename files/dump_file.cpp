@@ -10,14 +10,14 @@
 
 namespace vornax {
 
-int16_t dump_eeprom(const EepromDevice& eeprom, int adapter_number, const std::string& path) {
-  Platform& p = eeprom.platform;
-  uint16_t buffer[kMaxEepromWords] = {};
-  const int count = clamp_eeprom_words(eeprom.words);
-  eeprom_read_words(eeprom, 0, buffer, static_cast<int16_t>(count));
+Task<> read_dump_words(EepromDevice eeprom, DumpWords& out) {
+  out.count = clamp_eeprom_words(eeprom.words);
+  co_await eeprom_read_words(eeprom, 0, out.words.data(), static_cast<int16_t>(out.count));
+}
 
+int16_t write_dump(Platform& p, int adapter_number, const std::string& path, const DumpWords& dump) {
   const DumpWriteOutcome outcome =
-      write_dump_file(path, format_dump_text(buffer, count), [&] {
+      write_dump_file(path, format_dump_text(dump.words.data(), dump.count), [&] {
         con_printf(p, "\n %i  Writing EEPROM image to file...", adapter_number);
       });
   switch (outcome) {

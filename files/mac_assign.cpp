@@ -16,23 +16,22 @@ namespace {
 
 // Words 0, 1, 2 in this order, then the checksum; "-NOCHKSUM" does not apply.
 // A failed word does not stop the others. True when every write verified.
-bool program_address(Platform& p, AdapterRecord& adapter, const MacBytes& bytes) {
-  const EepromDevice eeprom = adapter_eeprom(p, adapter);
+Task<bool> program_address(EepromDevice eeprom, const MacBytes& bytes) {
   const MacWords words = mac_bytes_to_words(bytes);
   bool all_written = true;
   for (size_t k = 0; k < words.size(); ++k) {
-    if (eeprom_write_word(eeprom, static_cast<uint16_t>(k), words[k]) != EepromWriteStatus::kWritten)
+    if (co_await eeprom_write_word(eeprom, static_cast<uint16_t>(k), words[k]) != EepromWriteStatus::kWritten)
       all_written = false;
   }
-  if (eeprom_update_checksum(eeprom) != EepromWriteStatus::kWritten) all_written = false;
-  return all_written;
+  if (co_await eeprom_update_checksum(eeprom) != EepromWriteStatus::kWritten) all_written = false;
+  co_return all_written;
 }
 
 // Re-read the address, so the record (and a later dump's name) shows what the
 // EEPROM holds; the line shows it too, whether or not the new address took.
-void finish(Platform& p, AdapterRecord& adapter, int adapter_number) {
-  read_adapter_mac(p, adapter);
-  con_printf(p, "\n %i: Eeprom MAC Address updated to %s", adapter_number, adapter.mac_text);
+Task<> finish(EepromDevice eeprom, AdapterRecord& adapter, int adapter_number) {
+  co_await read_adapter_mac(eeprom, adapter);
+  con_printf(eeprom.platform, "\n %i: Eeprom MAC Address updated to %s", adapter_number, adapter.mac_text);
 }
 
 // Why a "-MAC=" text programmed nothing: the first character that is not a
@@ -59,40 +58,47 @@ void note_file_exhausted(Platform& p, int adapter_number, const std::string& pat
 
 }  // namespace
 
-int16_t assign_mac_address(Platform& p, AdapterRecord& adapter, int adapter_number,
-                           const std::string& address_arg, bool mac_given) {
+AddressTake take_address(Calendar& calendar, const std::string& address_arg, bool mac_given) {
+  AddressTake take;
+  take.from_text = mac_given;
+  take.source = address_arg;
   if (mac_given) {
     // Fewer than 12 leading hex digits: nothing is programmed, the old address is shown.
-    const auto bytes = mac_from_text(address_arg);
-    const bool all_written = bytes && program_address(p, adapter, *bytes);
-    finish(p, adapter, adapter_number);
-    if (!bytes) {
-      note_text_not_hex(p, adapter_number, address_arg);
-      return kResultFileError;
-    }
-    return all_written ? kResultOk : kResultWriteFailed;
+    take.address = mac_from_text(address_arg);
+    return take;
   }
+  // The log is in place when this returns; the address is programmed later.
+  take.file = assign_from_address_file(address_arg, kLogFileName, calendar,
+                                       [&take](const MacBytes& bytes) { take.address = bytes; });
+  return take;
+}
 
-  bool all_written = true;
-  const AddressFileResult result = assign_from_address_file(
-      address_arg, kLogFileName, p.calendar,
-      [&](const MacBytes& bytes) { all_written = program_address(p, adapter, bytes); });
-  switch (result.outcome) {
-    case AddressFileOutcome::kCannotOpen:
-      con_printf(p, "File cannot be opened for reading\n");
-      return kResultFileError;
-    case AddressFileOutcome::kLogNotWritable:
-      con_printf(p, "\n%s", result.error.c_str());
-      return kResultFileError;
-    case AddressFileOutcome::kDone:
-      break;
+Task<int16_t> program_taken_address(EepromDevice eeprom, AdapterRecord& adapter, int adapter_number,
+                                    const AddressTake& take) {
+  Platform& p = eeprom.platform;
+  if (!take.from_text) {
+    switch (take.file.outcome) {
+      case AddressFileOutcome::kCannotOpen:
+        con_printf(p, "File cannot be opened for reading\n");
+        co_return kResultFileError;
+      case AddressFileOutcome::kLogNotWritable:
+        con_printf(p, "\n%s", take.file.error.c_str());
+        co_return kResultFileError;
+      case AddressFileOutcome::kDone:
+        break;
+    }
   }
-  finish(p, adapter, adapter_number);
-  if (!result.programmed) {
-    note_file_exhausted(p, adapter_number, address_arg);
-    return kResultFileError;
+  bool all_written = false;
+  if (take.address) all_written = co_await program_address(eeprom, *take.address);
+  co_await finish(eeprom, adapter, adapter_number);
+  if (!take.address) {
+    if (take.from_text)
+      note_text_not_hex(p, adapter_number, take.source);
+    else
+      note_file_exhausted(p, adapter_number, take.source);
+    co_return kResultFileError;
   }
-  return all_written ? kResultOk : kResultWriteFailed;
+  co_return all_written ? kResultOk : kResultWriteFailed;
 }
 
 }  // namespace vornax

@@ -1,10 +1,18 @@
 // MAC address assignment from an address file (with the log "eelog.dat") or
-// from the text of a "-MAC=" option.
+// from the text of a "-MAC=" option. Taking the address (reading the address
+// file, putting the new log in place) and programming it are apart, so a run
+// that works on several adapters side by side can take every adapter's
+// address first, in slot order, before any is programmed.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "common/task.h"
+#include "eeprom/eeprom_device.h"
+#include "files/address_file_assign.h"
+#include "files/mac_address.h"
 #include "pci/adapter_table.h"
 #include "platform/platform.h"
 
@@ -12,8 +20,20 @@ namespace vornax {
 
 inline constexpr const char* kLogFileName = "eelog.dat";
 
-int16_t assign_mac_address(Platform& p, AdapterRecord& adapter, int adapter_number,
-                           const std::string& address_arg, bool mac_given);
+// The address one assignment programs, as taken.
+struct AddressTake {
+  bool from_text = false;          // "-MAC=": no address file, no log
+  std::string source;              // the address file's name or the "-MAC=" text
+  AddressFileResult file;          // the address file step, when not from_text
+  std::optional<MacBytes> address; // what to program; none: nothing is programmed
+};
+
+AddressTake take_address(Calendar& calendar, const std::string& address_arg, bool mac_given);
+
+// Programs the taken address into words 0 to 2 and the checksum word, reads
+// the address back into the record and shows it; returns the result code.
+Task<int16_t> program_taken_address(EepromDevice eeprom, AdapterRecord& adapter, int adapter_number,
+                                    const AddressTake& take);
 void mac_text_to_bytes(const char* text, uint8_t bytes[6]);
 
 }  // namespace vornax

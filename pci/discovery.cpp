@@ -83,16 +83,16 @@ void init_adapter_record(Platform& p, AdapterRecord& r, uint32_t id, uint16_t bu
     r.base_address = p.pci.read(bus, dev, fn, kCfgBar1, mech) & kIoBaseMask;
     r.access_mode = kFamilyAAccess;
     r.eeprom_reg = r.base_address + kFamilyARegOffset;
-    r.eeprom_words = eeprom_detect_size(adapter_eeprom(p, r));
+    r.eeprom_words = run_to_end(eeprom_detect_size(adapter_eeprom(p, r)));
   } else {
     r.base_address = p.pci.read(bus, dev, fn, kCfgBar0, mech) & kMemBaseMask;
     r.access_mode = kFamilyBAccess;
     r.eeprom_reg = r.base_address + kFamilyBRegOffset;
     r.eeprom_words = kFamilyBEepromWords;
   }
-  r.checksum_word = eeprom_read_checksum_word(adapter_eeprom(p, r));
-  read_adapter_mac(p, r);
-  read_adapter_pwa(p, r);
+  r.checksum_word = run_to_end(eeprom_read_checksum_word(adapter_eeprom(p, r)));
+  run_to_end(read_adapter_mac(adapter_eeprom(p, r), r));
+  run_to_end(read_adapter_pwa(adapter_eeprom(p, r), r));
   delay_us(p, kInitSettleUs);
 }
 
@@ -104,10 +104,10 @@ bool is_bridge(uint32_t class_dword) {
 }
 
 // Reads `count` consecutive EEPROM words as bytes, low byte first.
-void read_word_bytes(Platform& p, const AdapterRecord& r, uint16_t first, uint8_t* bytes, int count) {
+Task<> read_word_bytes(EepromDevice d, uint16_t first, uint8_t* bytes, int count) {
   for (int k = 0; k < count; ++k) {
     uint16_t word = 0;
-    eeprom_read_words(adapter_eeprom(p, r), static_cast<uint16_t>(first + k), &word, 1);
+    co_await eeprom_read_words(d, static_cast<uint16_t>(first + k), &word, 1);
     bytes[2 * k] = static_cast<uint8_t>(word & 0xFF);
     bytes[2 * k + 1] = static_cast<uint8_t>(word >> 8);
   }
@@ -122,14 +122,14 @@ int is_supported_adapter(uint32_t id, uint32_t override_id) {
   return (override_id != 0 && id == override_id) ? 1 : 0;
 }
 
-void read_adapter_mac(Platform& p, AdapterRecord& r) {
-  read_word_bytes(p, r, 0, r.mac.data(), 3);
+Task<> read_adapter_mac(EepromDevice d, AdapterRecord& r) {
+  co_await read_word_bytes(d, 0, r.mac.data(), 3);
   std::snprintf(r.mac_text, sizeof r.mac_text, "%02X%02X%02X%02X%02X%02X", r.mac[0], r.mac[1],
                 r.mac[2], r.mac[3], r.mac[4], r.mac[5]);
 }
 
-void read_adapter_pwa(Platform& p, AdapterRecord& r) {
-  read_word_bytes(p, r, kPwaWord, r.pwa.data(), 2);
+Task<> read_adapter_pwa(EepromDevice d, AdapterRecord& r) {
+  co_await read_word_bytes(d, kPwaWord, r.pwa.data(), 2);
   std::snprintf(r.pwa_text, sizeof r.pwa_text, "%02X%02X%02X-0%02X", r.pwa[1], r.pwa[0], r.pwa[3],
                 r.pwa[2]);
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "common/task.h"
+#include "eeprom/eeprom_device.h"
 #include "pci/adapter_table.h"
 #include "platform/platform.h"
 
@@ -12,8 +14,9 @@ inline constexpr uint16_t kVendorId = 0x5A3C;
 
 uint16_t discover_adapters(Platform& p, uint32_t override_id, AdapterTable& table);
 int is_supported_adapter(uint32_t id, uint32_t override_id);
-void read_adapter_mac(Platform& p, AdapterRecord& record);
-void read_adapter_pwa(Platform& p, AdapterRecord& record);
+// Read the words into the record's mac/mac_text and pwa/pwa_text.
+Task<> read_adapter_mac(EepromDevice eeprom, AdapterRecord& record);
+Task<> read_adapter_pwa(EepromDevice eeprom, AdapterRecord& record);
 void format_adapter_row(AdapterTable& table, AdapterRecord& record);
 
 }  // namespace vornax

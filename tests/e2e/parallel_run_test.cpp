@@ -179,17 +179,32 @@ std::map<std::string, int> check_waits(const Taps& taps) {
   return seen;
 }
 
+// How many times the ready status is polled depends on when the polls fall:
+// a run of equal reads counts as one.
+std::vector<LineAccess> without_repeated_reads(const std::vector<LineAccess>& accesses) {
+  std::vector<LineAccess> kept;
+  for (const LineAccess& a : accesses)
+    if (a.write || kept.empty() || !(kept.back() == a)) kept.push_back(a);
+  return kept;
+}
+
 TEST(ParallelRun, EachAdapterSeesItsOwnAccessesInOrderWithEveryWaitKept) {
   const Taps one_by_one = run_tapped(false);
   const Taps side_by_side = run_tapped(true);
   for (size_t c = 0; c < kTimingCommands.size(); ++c)
     for (size_t i = 0; i < one_by_one.accesses[c].size(); ++i)
-      EXPECT_TRUE(side_by_side.accesses[c][i] == one_by_one.accesses[c][i]) << "command " << c << ", adapter " << i + 1;
+      EXPECT_TRUE(without_repeated_reads(side_by_side.accesses[c][i]) ==
+                  without_repeated_reads(one_by_one.accesses[c][i]))
+          << "command " << c << ", adapter " << i + 1;
 
   // The wait classes hold for the run one after another too (the check is
   // right), and every class was met.
   const std::map<std::string, int> seen = check_waits(one_by_one);
-  EXPECT_EQ(check_waits(side_by_side), seen);
+  const std::map<std::string, int> seen_side_by_side = check_waits(side_by_side);
+  for (const auto& [what, count] : seen) {
+    if (what == "poll") continue;  // their number depends on when they fall
+    EXPECT_EQ(seen_side_by_side.at(what), count) << what;
+  }
   for (const char* what : {"select pulse", "clock high", "clock low", "data setup", "ready settle", "poll"})
     EXPECT_GT(seen.count(what) ? seen.at(what) : 0, 0) << what;
 }

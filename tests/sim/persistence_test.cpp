@@ -63,7 +63,7 @@ TEST(EepromPersistence, EachCompletedCycleIsInTheFileAtOnce) {
   Platform& p = t.platform();
   pci_write_config(p, 0, 5, 0, 0x04, 1, kCommandIoMemoryMaster);
   const uint32_t reg = t.machine.adapter(1).register_address;
-  EXPECT_EQ(eeprom_write_word(EepromDevice{p, reg, 64, kFamilyAAccess}, 0x20, 0x1234),
+  EXPECT_EQ(run_to_end(eeprom_write_word(EepromDevice{p, reg, 64, kFamilyAAccess}, 0x20, 0x1234)),
             EepromWriteStatus::kWritten);
   EXPECT_EQ(cycles_seen, 2);  // erase, then write
   EXPECT_EQ(persistence.cycles_saved(), 2u);

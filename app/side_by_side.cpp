@@ -1,0 +1,115 @@
+// The lanes of a side-by-side run: their consoles, their inputs taken ahead,
+// the hand-offs between them, and the run state they leave.
+#include "app/side_by_side.h"
+
+#include <stdexcept>
+
+namespace vornax {
+namespace {
+
+// A lane that has ended hands everything on, and its text may be shown.
+Task<> run_lane(RunContext& run, SideBySide::Work work, SideBySide& side, SlotConsoles& consoles) {
+  co_await work(run);
+  for (size_t h = 0; h < static_cast<size_t>(Handoff::kCount); ++h) side.pass(run.lane, static_cast<Handoff>(h));
+  consoles.finish(run.lane);
+}
+
+}  // namespace
+
+SideBySide::SideBySide(Platform& p, const RunOptions& options, AdapterTable& table, const std::vector<int>& slots,
+                       const RunState& initial)
+    : machine_(p), options_(options), consoles_(p.console, slots.size()), scheduler_(p.timer) {
+  for (size_t i = 0; i < slots.size(); ++i) {
+    RunState state = initial;
+    state.adapter_index = static_cast<int16_t>(slots[i]);
+    state.performed = false;
+    lanes_.push_back(
+        std::make_unique<Lane>(p, consoles_.lane(i), table.slots.at(static_cast<size_t>(slots[i])), state));
+  }
+}
+
+void SideBySide::take_image(size_t lane) { lane_at(lane).images.push_back(load_image(options_.image_path)); }
+
+void SideBySide::take_address(size_t lane) {
+  lane_at(lane).addresses.push_back(
+      vornax::take_address(machine_.calendar, options_.address_arg, options_.mac_given != 0));
+}
+
+// Inputs are taken for exactly the operations that will ask for them.
+ImageLoad SideBySide::next_image(size_t lane) {
+  std::deque<ImageLoad>& images = lane_at(lane).images;
+  if (images.empty()) throw std::logic_error("SideBySide: an image was asked for that was not taken");
+  ImageLoad load = std::move(images.front());
+  images.pop_front();
+  return load;
+}
+
+AddressTake SideBySide::next_address(size_t lane) {
+  std::deque<AddressTake>& addresses = lane_at(lane).addresses;
+  if (addresses.empty()) throw std::logic_error("SideBySide: an address was asked for that was not taken");
+  AddressTake take = std::move(addresses.front());
+  addresses.pop_front();
+  return take;
+}
+
+bool SideBySide::earlier_lanes_past(size_t lane, Handoff handoff) const {
+  for (size_t i = 0; i < lane; ++i)
+    if (!lanes_[i]->passed[static_cast<size_t>(handoff)]) return false;
+  return true;
+}
+
+void SideBySide::run(Work work, RunState& state) {
+  std::vector<RunContext> contexts;
+  std::vector<Task<>> tasks;
+  contexts.reserve(lanes_.size());
+  for (size_t i = 0; i < lanes_.size(); ++i) {
+    Lane& l = *lanes_[i];
+    contexts.push_back(RunContext{l.platform, options_, l.record, l.state, this, i, &scheduler_});
+  }
+  for (RunContext& run : contexts) tasks.push_back(run_lane(run, work, *this, consoles_));
+  try {
+    scheduler_.run(tasks);
+  } catch (...) {
+    consoles_.release_up_to(lanes_.size() - 1);
+    throw;
+  }
+
+  // The run one adapter after another carries one state through all of them:
+  // the last adapter's word and result, and the last failure of any.
+  for (const auto& l : lanes_) {
+    state.adapter_index = l->state.adapter_index;
+    state.word_read = l->state.word_read;
+    state.word_value = l->state.word_value;
+    if (l->state.performed) {
+      state.result = l->state.result;
+      state.performed = true;
+    }
+    if (l->state.failure != 0) state.failure = l->state.failure;
+  }
+}
+
+ImageLoad image_input(RunContext& run) {
+  return run.side != nullptr ? run.side->next_image(run.lane) : load_image(run.options.image_path);
+}
+
+AddressTake address_input(RunContext& run) {
+  if (run.side != nullptr) return run.side->next_address(run.lane);
+  return take_address(run.platform.calendar, run.options.address_arg, run.options.mac_given != 0);
+}
+
+ConditionWait earlier_adapters_past(RunContext& run, Handoff handoff) {
+  if (run.side == nullptr) return ConditionWait{nullptr, {}};
+  SideBySide* side = run.side;
+  const size_t lane = run.lane;
+  return ConditionWait{side->scheduler(), [side, lane, handoff] { return side->earlier_lanes_past(lane, handoff); }};
+}
+
+// Only "-CB" and "-SB" change the word; without them every adapter starts from
+// the word given with "-WW", and nothing need wait.
+Task<> word_value_from_earlier_adapter(RunContext& run) {
+  if (run.side == nullptr || run.lane == 0 || !(run.options.clear_bits || run.options.set_bits)) co_return;
+  co_await earlier_adapters_past(run, Handoff::kWordValue);
+  run.state.word_value = run.side->lane_state(run.lane - 1).word_value;
+}
+
+}  // namespace vornax
