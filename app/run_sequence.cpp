@@ -103,6 +103,12 @@ bool inputs_may_be_dumps(const RunOptions& options) {
          (address_file_read && may_be_dump_file(options.address_arg));
 }
 
+bool programs_parts(const RunOptions& options) {
+  return options.image_and_address || options.write_word || options.clear_bits || options.set_bits ||
+         options.boot_disable || options.boot_enable || options.wol_disable || options.wol_enable ||
+         options.address_only || options.image_only;
+}
+
 // Every input file is taken ahead for every adapter, in the order the run one
 // adapter after another reads them; then the lanes run.
 void work_side_by_side(Platform& p, const RunOptions& options, AdapterTable& table, const std::vector<int>& slots,
@@ -115,7 +121,7 @@ void work_side_by_side(Platform& p, const RunOptions& options, AdapterTable& tab
       if (operation.inputs & kAddress) side.take_address(lane);
     }
   }
-  side.run(work_on_adapter, state);
+  side.run(work_on_adapter, programs_parts(options), state);
 }
 
 int16_t run_sequence(Platform& p, int argc, char** argv, RunOptions& options, AdapterTable& table,

@@ -7,10 +7,24 @@
 namespace vornax {
 namespace {
 
-// A lane that has ended hands everything on, and its text may be shown.
-Task<> run_lane(RunContext& run, SideBySide::Work work, SideBySide& side, SlotConsoles& consoles) {
+// Whether the lane before has its part programming for the first time, or has ended.
+struct LaneBeforeBusy {
+  const SideBySide* side;
+  const WaitScheduler* scheduler;
+  size_t before;
+  bool holds() const { return scheduler->lane_has_polled(before) || side->finished(before); }
+};
+
+// Lanes that start together stay in step: all drive their lines at once, then
+// all wait for their parts at once. When the parts program, a lane therefore
+// starts only once the lane before has its part programming, so one lane's
+// lines are driven while another's part programs. A lane that has ended hands
+// everything on, and its text may be shown.
+Task<> run_lane(RunContext& run, SideBySide::Work work, bool stagger, SideBySide& side, SlotConsoles& consoles) {
+  if (stagger && run.lane > 0)
+    co_await Until<LaneBeforeBusy>{run.scheduler, LaneBeforeBusy{&side, run.scheduler, run.lane - 1}};
   co_await work(run);
-  for (size_t h = 0; h < static_cast<size_t>(Handoff::kCount); ++h) side.pass(run.lane, static_cast<Handoff>(h));
+  side.finish(run.lane);
   consoles.finish(run.lane);
 }
 
@@ -52,13 +66,15 @@ AddressTake SideBySide::next_address(size_t lane) {
   return take;
 }
 
+bool SideBySide::finished(size_t lane) const { return lanes_.at(lane)->finished; }
+
 bool SideBySide::earlier_lanes_past(size_t lane, Handoff handoff) const {
   for (size_t i = 0; i < lane; ++i)
     if (!lanes_[i]->passed[static_cast<size_t>(handoff)]) return false;
   return true;
 }
 
-void SideBySide::run(Work work, RunState& state) {
+void SideBySide::run(Work work, bool stagger, RunState& state) {
   std::vector<RunContext> contexts;
   std::vector<Task<>> tasks;
   contexts.reserve(lanes_.size());
@@ -66,7 +82,7 @@ void SideBySide::run(Work work, RunState& state) {
     Lane& l = *lanes_[i];
     contexts.push_back(RunContext{l.platform, options_, l.record, l.state, this, i, &scheduler_});
   }
-  for (RunContext& run : contexts) tasks.push_back(run_lane(run, work, *this, consoles_));
+  for (RunContext& run : contexts) tasks.push_back(run_lane(run, work, stagger, *this, consoles_));
   try {
     scheduler_.run(tasks);
   } catch (...) {
@@ -97,11 +113,10 @@ AddressTake address_input(RunContext& run) {
   return take_address(run.platform.calendar, run.options.address_arg, run.options.mac_given != 0);
 }
 
-ConditionWait earlier_adapters_past(RunContext& run, Handoff handoff) {
-  if (run.side == nullptr) return ConditionWait{nullptr, {}};
-  SideBySide* side = run.side;
-  const size_t lane = run.lane;
-  return ConditionWait{side->scheduler(), [side, lane, handoff] { return side->earlier_lanes_past(lane, handoff); }};
+bool EarlierLanesPast::holds() const { return side == nullptr || side->earlier_lanes_past(lane, handoff); }
+
+Until<EarlierLanesPast> earlier_adapters_past(RunContext& run, Handoff handoff) {
+  return Until<EarlierLanesPast>{run.scheduler, EarlierLanesPast{run.side, run.lane, handoff}};
 }
 
 // Only "-CB" and "-SB" change the word; without them every adapter starts from

@@ -47,14 +47,21 @@ class SideBySide {
   void take_address(size_t lane);
 
   // Runs `work` in every lane to its end; then `state` holds what the run one
-  // adapter after another would have left.
-  void run(Work work, RunState& state);
+  // adapter after another would have left. `stagger`: the work programs
+  // parts, and each lane starts once the lane before has its part programming.
+  void run(Work work, bool stagger, RunState& state);
 
   // For the operations.
   ImageLoad next_image(size_t lane);
   AddressTake next_address(size_t lane);
   void pass(size_t lane, Handoff handoff) { lane_at(lane).passed[static_cast<size_t>(handoff)] = true; }
   bool earlier_lanes_past(size_t lane, Handoff handoff) const;
+  // A lane that has ended has handed everything on.
+  void finish(size_t lane) {
+    lane_at(lane).finished = true;
+    lane_at(lane).passed.fill(true);
+  }
+  bool finished(size_t lane) const;
   const RunState& lane_state(size_t lane) const { return lanes_.at(lane)->state; }
   WaitScheduler* scheduler() { return &scheduler_; }
 
@@ -70,6 +77,7 @@ class SideBySide {
     std::deque<ImageLoad> images;
     std::deque<AddressTake> addresses;
     std::array<bool, static_cast<size_t>(Handoff::kCount)> passed{};
+    bool finished = false;
   };
   Lane& lane_at(size_t lane) { return *lanes_.at(lane); }
 
@@ -84,7 +92,13 @@ class SideBySide {
 // inputs are read when asked for and nothing waits for another adapter.
 ImageLoad image_input(RunContext& run);
 AddressTake address_input(RunContext& run);
-ConditionWait earlier_adapters_past(RunContext& run, Handoff handoff);
+struct EarlierLanesPast {
+  const SideBySide* side;
+  size_t lane;
+  Handoff handoff;
+  bool holds() const;
+};
+Until<EarlierLanesPast> earlier_adapters_past(RunContext& run, Handoff handoff);
 // Before "-WW": the word the previous adapter's "-CB"/"-SB" left.
 Task<> word_value_from_earlier_adapter(RunContext& run);
 

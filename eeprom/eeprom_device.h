@@ -30,6 +30,9 @@ struct EepromDevice {
 
   // A wait counted on the PC timer (ticks of 838 ns), to be co_awaited.
   TickWait wait_ticks(uint16_t ticks) const { return TickWait{platform, scheduler, ticks}; }
+  // The same before a poll of the part's status; beside other parts' work it
+  // may last longer, so a poll never holds up another part's line changes.
+  TickWait wait_to_poll(uint16_t ticks) const { return TickWait{platform, scheduler, ticks, true}; }
   // The CPU-paced wait that size detection's data phase uses.
   void spin() const { spin_delay(platform); }
 };

@@ -125,7 +125,7 @@ Task<const char*> eeprom_wait_ready(const EepromDevice& d) {
   co_await eeprom_select_pulse(d);
   co_await d.wait_ticks(kReadySettleTicks);
   for (int poll = 0; poll < kReadyPollLimit; ++poll) {
-    co_await d.wait_ticks(kReadyPollTicks);
+    co_await d.wait_to_poll(kReadyPollTicks);
     if (d.read_lines() & kEeDataOut) co_return nullptr;
   }
   co_return kTimedOutMessage;

@@ -10,19 +10,21 @@ namespace vornax {
 
 WaitScheduler::Lane& WaitScheduler::running_lane() { return lanes_.at(running_); }
 
-void WaitScheduler::pause_for_counts(std::coroutine_handle<> lane, uint16_t counts) {
+void WaitScheduler::pause_for_counts(std::coroutine_handle<> lane, uint16_t counts, bool poll) {
   Lane& l = running_lane();
+  l.poll = poll;
+  l.polled = l.polled || poll;
   l.pause = Pause::kCounts;
   l.resume_at = lane;
   l.target = counts;
   l.started = false;
 }
 
-void WaitScheduler::pause_until(std::coroutine_handle<> lane, std::function<bool()> ready) {
+void WaitScheduler::pause_until(std::coroutine_handle<> lane, Condition ready) {
   Lane& l = running_lane();
   l.pause = Pause::kCondition;
   l.resume_at = lane;
-  l.ready = std::move(ready);
+  l.ready = ready;
 }
 
 // Runs lane `index` up to its next pause or its end; a lane that ended with an
@@ -31,7 +33,7 @@ void WaitScheduler::resume_lane(std::span<Task<>> tasks, size_t index) {
   Lane& l = lanes_[index];
   const std::coroutine_handle<> at = l.resume_at;
   l.pause = Pause::kNone;
-  l.ready = nullptr;
+  l.ready = Condition{};
   running_ = index;
   at.resume();
   if (tasks[index].done()) tasks[index].result();
@@ -76,10 +78,20 @@ void WaitScheduler::run(std::span<Task<>> tasks) {
       ++readings_;
     }
     bool any_went = false;
+    std::vector<size_t>& polls = due_polls_;
+    polls.clear();
     for (size_t i = 0; i < lanes_.size(); ++i) {
       if (!lane_can_go(lanes_[i], any_timed, now)) continue;
+      if (lanes_[i].pause == Pause::kCounts && lanes_[i].poll) {
+        polls.push_back(i);
+        continue;
+      }
       any_went = true;
       resume_lane(tasks, i);
+    }
+    if (!any_went) {
+      for (size_t i : polls) resume_lane(tasks, i);
+      any_went = !polls.empty();
     }
     // Lanes only ever wait for earlier lanes, and the earliest unfinished lane
     // never waits on a condition: with no timed wait left, someone must go.
@@ -94,7 +106,7 @@ bool TickWait::await_ready() {
 }
 
 void TickWait::await_suspend(std::coroutine_handle<> lane) {
-  scheduler->pause_for_counts(lane, ticks_to_counts(ticks));
+  scheduler->pause_for_counts(lane, ticks_to_counts(ticks), poll);
 }
 
 }  // namespace vornax

@@ -15,7 +15,6 @@
 
 #include <coroutine>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <vector>
 
@@ -23,6 +22,14 @@
 #include "platform/platform.h"
 
 namespace vornax {
+
+// A condition the scheduler asks about once a round: a plain function of a
+// subject, so that the awaiters holding it stay trivially destructible.
+struct Condition {
+  bool (*holds)(const void* subject) = nullptr;
+  const void* subject = nullptr;
+  bool operator()() const { return holds(subject); }
+};
 
 class WaitScheduler {
  public:
@@ -35,10 +42,16 @@ class WaitScheduler {
   void run(std::span<Task<>> tasks);
 
   // Pauses the running lane until the count has dropped by `counts`
-  // (ticks_to_counts of the wait) from a reading taken after this call.
-  void pause_for_counts(std::coroutine_handle<> lane, uint16_t counts);
+  // (ticks_to_counts of the wait) from a reading taken after this call. A
+  // poll's wait is a lower bound that may stretch: once over, the lane goes
+  // on only in a round in which no lane drove its lines, so polls never
+  // take the bus from lanes that have line changes to make.
+  void pause_for_counts(std::coroutine_handle<> lane, uint16_t counts, bool poll = false);
   // Pauses the running lane until `ready` holds; it is asked once a round.
-  void pause_until(std::coroutine_handle<> lane, std::function<bool()> ready);
+  void pause_until(std::coroutine_handle<> lane, Condition ready);
+
+  // Whether lane `index` has paused before a poll yet (its part is busy).
+  bool lane_has_polled(size_t index) const { return lanes_.at(index).polled; }
 
   // Timer readings taken so far (one per round).
   uint64_t readings() const { return readings_; }
@@ -51,7 +64,9 @@ class WaitScheduler {
     uint16_t target = 0;   // counts the wait needs
     uint16_t start = 0;    // the reading that started it
     bool started = false;  // whether a reading has started it yet
-    std::function<bool()> ready;
+    bool poll = false;     // the wait before a poll
+    bool polled = false;   // the lane has waited before a poll
+    Condition ready;
   };
 
   Lane& running_lane();
@@ -60,6 +75,7 @@ class WaitScheduler {
 
   TimerSource& timer_;
   std::vector<Lane> lanes_;
+  std::vector<size_t> due_polls_;  // polls whose wait is over, this round
   size_t running_ = 0;
   uint64_t readings_ = 0;
 };
@@ -70,19 +86,27 @@ struct TickWait {
   Platform& platform;
   WaitScheduler* scheduler;
   uint16_t ticks;
+  bool poll = false;  // the wait before polling a status; it may stretch
 
   bool await_ready();
   void await_suspend(std::coroutine_handle<> lane);
   void await_resume() const noexcept {}
 };
 
-struct ConditionWait {
+// Pauses until query.holds(); Query is a small value type. The awaiter lives
+// in the awaiting coroutine's frame while the lane waits, and the scheduler
+// asks it there.
+template <typename Query>
+struct Until {
   WaitScheduler* scheduler;
-  std::function<bool()> ready;
+  Query query;
 
-  bool await_ready() const { return scheduler == nullptr || ready(); }
-  void await_suspend(std::coroutine_handle<> lane) { scheduler->pause_until(lane, ready); }
+  bool await_ready() const { return scheduler == nullptr || query.holds(); }
+  void await_suspend(std::coroutine_handle<> lane) { scheduler->pause_until(lane, Condition{&ask, this}); }
   void await_resume() const noexcept {}
+
+ private:
+  static bool ask(const void* self) { return static_cast<const Until*>(self)->query.holds(); }
 };
 
 }  // namespace vornax

@@ -100,9 +100,14 @@ Task<> setter(Rig* rig, bool* flag) {
   rig->events.push_back("setter done");
 }
 
+struct FlagSet {
+  const bool* flag;
+  bool holds() const { return *flag; }
+};
+
 Task<> follower(Rig* rig, const bool* flag) {
   rig->events.push_back("follower waits");
-  co_await ConditionWait{&rig->scheduler, [flag] { return *flag; }};
+  co_await Until<FlagSet>{&rig->scheduler, FlagSet{flag}};
   rig->events.push_back("follower goes on");
 }
 

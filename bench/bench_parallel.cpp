@@ -1,0 +1,109 @@
+// A production fixture of 1, 2, 4 and 8 family A adapters with 256-word parts:
+// "-all IMAGE.TXT ADDRESSES.TXT" one adapter after another and side by side
+// (--parallel). For each: the modelled time of the run, that time over the
+// modelled time of one adapter alone, and the host time.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/run_sequence.h"
+#include "bench/protocol_floor.h"
+#include "platform/sim/sim_machine.h"
+
+namespace vornax {
+namespace {
+
+sim::AdapterConfig family_a_256(uint8_t device) {
+  sim::AdapterConfig a;
+  a.pci.device = device;
+  a.pci.bars = {0xFEB00000u + (uint32_t{device} << 12), 0xE001u + (uint32_t{device} << 6), 0, 0, 0, 0};
+  a.eeprom.address_bits = 8;
+  a.eeprom.words.assign(256, 0);
+  a.eeprom.words[0] = 0x5A02;
+  a.eeprom.words[2] = device;
+  return a;
+}
+
+sim::MachineConfig fixture(int adapters) {
+  sim::MachineConfig c;
+  sim::PciFunctionConfig host;
+  host.vendor_id = 0x5A3C;
+  host.device_id = 0x0A00;
+  host.class_code = 0x060000;
+  c.functions = {host};
+  for (int i = 0; i < adapters; ++i) c.adapters.push_back(family_a_256(static_cast<uint8_t>(3 + i)));
+  return c;
+}
+
+// A scratch directory with the image and a fresh address file.
+struct Scratch {
+  Scratch() {
+    char pattern[] = "/tmp/vornax-bench-XXXXXX";
+    path = mkdtemp(pattern);
+    old = std::filesystem::current_path();
+    std::filesystem::current_path(path);
+    std::ofstream image("IMAGE.TXT");
+    for (int k = 0; k < 256; ++k) image << std::hex << (0x1000 + k) << (k % 8 == 7 ? "\r\n" : " ");
+  }
+  ~Scratch() {
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(path);
+  }
+  std::filesystem::path path, old;
+};
+
+// Modelled nanoseconds of one whole run.
+uint64_t run_fixture(int adapters, bool parallel, double* host_ns = nullptr) {
+  {
+    std::ofstream addresses("ADDRESSES.TXT");
+    for (int i = 0; i < adapters; ++i) addresses << "02AABBCCDD0" << i << "\r\n";
+  }
+  bench::NullConsole console;
+  bench::NullCalendar calendar;
+  sim::SimMachine m(fixture(adapters), console, calendar);
+  std::vector<std::string> args = {"vornax", "IMAGE.TXT", "eelog.dat", "-all"};
+  std::filesystem::copy_file("ADDRESSES.TXT", "eelog.dat", std::filesystem::copy_options::overwrite_existing);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  if (run_program(m.platform(), static_cast<int>(args.size()), argv.data(), RunSettings{parallel}) != 0) std::abort();
+  if (host_ns) *host_ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+  if (m.violations() != 0) std::abort();
+  return m.clock().now_ns();
+}
+
+void BM_AllAdapters(benchmark::State& state) {
+  const int adapters = static_cast<int>(state.range(0));
+  const bool parallel = state.range(1) != 0;
+  Scratch scratch;
+  const double one_alone_ns = static_cast<double>(run_fixture(1, false));
+  uint64_t modelled_ns = 0;
+  double host_ns = 0;
+  for (auto _ : state) {
+    double host = 0;
+    modelled_ns = run_fixture(adapters, parallel, &host);
+    host_ns += host;
+  }
+  state.counters["modelled_s"] = static_cast<double>(modelled_ns) / 1e9;
+  state.counters["over_one_alone"] = static_cast<double>(modelled_ns) / one_alone_ns;
+  state.counters["host_ms"] = host_ns / 1e6 / static_cast<double>(state.iterations());
+}
+
+BENCHMARK(BM_AllAdapters)
+    ->ArgNames({"adapters", "parallel"})
+    ->ArgsProduct({{1, 2, 4, 8}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace
+}  // namespace vornax
+
+BENCHMARK_MAIN();
