@@ -1,10 +1,12 @@
 // A coroutine that runs a piece of EEPROM work and may pause at its waits.
 //
 // Task<T> starts when it is awaited (or handed to run_to_end) and hands T to
-// its awaiter; an exception inside it comes out at the awaiter. Nested tasks
-// pass control on directly (symmetric transfer), so a deep chain of protocol
-// steps costs no stack. When nothing suspends, as when the waits are plain busy
-// waits, awaiting a task runs it to its end at once, like a function call.
+// its awaiter; an exception inside it comes out at the awaiter. Awaiting a
+// task runs it like a function call; when it ends without pausing (always so
+// when the waits are plain busy waits) the awaiter simply goes on, so a loop of
+// thousands of awaited steps never deepens the stack, optimised or not. Only a
+// task that paused and is resumed later hands control back to its awaiter when
+// it ends.
 // Frames come from a per-thread pool: the bit-level protocol makes tens of
 // thousands of short-lived frames per image.
 #pragma once
@@ -30,6 +32,7 @@ inline std::pmr::memory_resource& frame_pool() {
 // to, and an exception on its way out.
 struct PromiseBase {
   std::coroutine_handle<> continuation = std::noop_coroutine();
+  bool awaiter_paused = false;  // the awaiter paused, so the end must resume it
   std::exception_ptr error;
 
   static void* operator new(std::size_t size) { return frame_pool().allocate(size); }
@@ -37,12 +40,14 @@ struct PromiseBase {
 
   std::suspend_always initial_suspend() noexcept { return {}; }
 
-  // At the end, go back to whoever awaited this task (or to the resumer).
+  // At the end, resume the awaiter if it paused for this task; otherwise
+  // return to whoever resumed it (the awaiter itself, or a scheduler).
   struct FinalAwaiter {
     bool await_ready() noexcept { return false; }
     template <typename Promise>
     std::coroutine_handle<> await_suspend(std::coroutine_handle<Promise> done) noexcept {
-      return done.promise().continuation;
+      PromiseBase& p = done.promise();
+      return p.awaiter_paused ? p.continuation : std::noop_coroutine();
     }
     void await_resume() noexcept {}
   };
@@ -100,9 +105,12 @@ class [[nodiscard]] Task {
     struct Awaiter {
       Handle task;
       bool await_ready() noexcept { return false; }
-      std::coroutine_handle<> await_suspend(std::coroutine_handle<> awaiting) noexcept {
+      bool await_suspend(std::coroutine_handle<> awaiting) {
         task.promise().continuation = awaiting;
-        return task;
+        task.resume();
+        if (task.done()) return false;  // ended without pausing: go straight on
+        task.promise().awaiter_paused = true;
+        return true;
       }
       T await_resume() { return task.promise().take(); }
     };

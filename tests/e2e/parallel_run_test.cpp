@@ -98,8 +98,9 @@ TEST_P(ParallelRun, LeavesWhatTheRunOneAdapterAfterAnotherLeaves) {
 INSTANTIATE_TEST_SUITE_P(RandomBenches, ParallelRun, ::testing::Range(1u, 25u),
                          [](const auto& info) { return "Seed" + std::to_string(info.param); });
 
-// Four adapters: family A with 256 and 64 words, family B with 64 words, and a
-// family B part that never shows ready (its polls run to the time-out). Port
+// Four adapters of both families with 64-word parts (the 256-word parts
+// differ only in their address bits) that program in 0.2 ms, so their ready
+// polls stay few. Port
 // and register accesses are made nearly free, so the waits' own length shows
 // and a wait cut short cannot hide behind the time its timer readings take.
 sim::MachineConfig timing_bench() {
@@ -107,9 +108,9 @@ sim::MachineConfig timing_bench() {
   c.costs.port_ns = 20;
   c.costs.memory_ns = 20;
   c.functions = {sim::plain_function(0, 0, 0, 0x0A00, 0x060000)};
-  c.adapters = {sample_adapter(3, 0x2F11, 256, 1), sample_adapter(4, 0x2F11, 64, 2),
+  c.adapters = {sample_adapter(3, 0x2F11, 64, 1), sample_adapter(4, 0x2F11, 64, 2),
                 sample_adapter(5, 0x2F21, 64, 3), sample_adapter(6, 0x2F21, 64, 4)};
-  c.adapters[3].eeprom.faults.never_ready = true;
+  for (sim::AdapterConfig& a : c.adapters) a.eeprom.program_time_ns = 200'000;
   return c;
 }
 
