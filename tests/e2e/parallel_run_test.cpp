@@ -53,6 +53,7 @@ int run_utility(sim::TestMachine& t, std::vector<std::string> args, bool paralle
 struct Outcome {
   std::vector<int> codes;
   std::vector<std::string> screens;
+  std::vector<std::string> notes;  // our own notes, for standard error
   std::vector<std::vector<std::string>> violations;
   std::string machine;                       // the machine file as the runs leave it
   std::map<std::string, std::string> files;  // every file of the directory
@@ -69,6 +70,7 @@ Outcome run_bench(const Bench& bench, bool parallel) {
     sim::TestMachine t(config);
     o.codes.push_back(run_utility(t, command, parallel));
     o.screens.push_back(t.console.output);
+    o.notes.push_back(t.console.notes);
     o.violations.push_back(part_violations(t));
     for (size_t i = 0; i < config.adapters.size(); ++i)
       config.adapters[i].eeprom.words = t.machine.adapter(i).eeprom->words();
@@ -89,6 +91,7 @@ TEST_P(ParallelRun, LeavesWhatTheRunOneAdapterAfterAnotherLeaves) {
     SCOPED_TRACE("vornax " + ::testing::PrintToString(bench.commands[c]));
     EXPECT_EQ(side_by_side.screens[c], one_by_one.screens[c]);
     EXPECT_EQ(side_by_side.codes[c], one_by_one.codes[c]);
+    EXPECT_EQ(side_by_side.notes[c], one_by_one.notes[c]);
     EXPECT_EQ(side_by_side.violations[c], one_by_one.violations[c]);
   }
   EXPECT_EQ(side_by_side.machine, one_by_one.machine);
