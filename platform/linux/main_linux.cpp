@@ -43,7 +43,7 @@ int run_through_kernel(RealLinuxSystem& sys, Console& console, Calendar& calenda
   MonotonicTimer timer(sys);
   KernelPciAccess access(sys, pci, claims);
   Platform platform{ports, memory, timer, console, calendar, access};
-  return run_program(platform, args.argc(), args.argv.data());
+  return run_program(platform, args.argc(), args.argv.data(), RunSettings{options.parallel});
 }
 
 int run_direct(RealLinuxSystem& sys, Console& console, Calendar& calendar, const VornaxOptions& options,
@@ -61,7 +61,7 @@ int run_direct(RealLinuxSystem& sys, Console& console, Calendar& calendar, const
   DirectPciAccess direct(ports, memory, timer, console, calendar);
   ClaimingPciAccess access(direct, pci, claims);
   Platform platform{ports, memory, timer, console, calendar, access};
-  return run_program(platform, args.argc(), args.argv.data());
+  return run_program(platform, args.argc(), args.argv.data(), RunSettings{options.parallel});
 }
 
 }  // namespace

@@ -16,14 +16,16 @@ VornaxOptions parse(std::vector<const char*> args) {
 }
 
 TEST(VornaxCommandLine, OwnOptionsComeFirstAndTheRestIsPassedOnUntouched) {
-  VornaxOptions o = parse({"--pci=direct", "--unbind", "image.txt", "--pci=kernel", "-NIC=1"});
+  VornaxOptions o = parse({"--pci=direct", "--unbind", "--parallel", "image.txt", "--pci=kernel", "-NIC=1"});
   EXPECT_EQ(o.pci, PciMethod::kDirect);
   EXPECT_TRUE(o.unbind);
+  EXPECT_TRUE(o.parallel);
   EXPECT_EQ(o.utility_args, (std::vector<std::string>{"image.txt", "--pci=kernel", "-NIC=1"}));
 
   VornaxOptions plain = parse({"-nic=1", "-rw", "0x0A"});
   EXPECT_EQ(plain.pci, PciMethod::kKernel);  // the default
   EXPECT_FALSE(plain.unbind);
+  EXPECT_FALSE(plain.parallel);
   EXPECT_EQ(plain.utility_args, (std::vector<std::string>{"-nic=1", "-rw", "0x0A"}));
 
   VornaxOptions separated = parse({"--unbind", "--", "--help"});
@@ -54,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadCase{"UnknownMethod", {"--pci=bios"}, "--pci=kernel or --pci=direct"},
                       BadCase{"MethodWithoutValue", {"--pci"}, "--pci needs a method"},
                       BadCase{"UnknownOption", {"--nic=1"}, "single \"-\""},
-                      BadCase{"UnbindWithValue", {"--unbind=yes"}, "--unbind takes no value"}),
+                      BadCase{"UnbindWithValue", {"--unbind=yes"}, "--unbind takes no value"},
+                      BadCase{"ParallelWithValue", {"--parallel=8"}, "--parallel takes no value"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

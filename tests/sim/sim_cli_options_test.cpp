@@ -43,7 +43,7 @@ TEST(SimCommandLine, TakesEveryOption) {
 
   const SimOptions o = parse({"--machine=bench/m.json", "--trace=run.vcd", "--date=2024-02-29", "--kill-after-cycles=7",
                               "--kill-in-address-step=log-replaced", "--show-machine", "--reset-machine", "--help",
-                              "--version"});
+                              "--version", "--parallel"});
   EXPECT_EQ(o.machine_file, "bench/m.json");
   EXPECT_EQ(o.trace_file, "run.vcd");
   ASSERT_TRUE(o.date_given);
@@ -52,7 +52,8 @@ TEST(SimCommandLine, TakesEveryOption) {
   EXPECT_EQ(o.date.day, 29);
   EXPECT_EQ(o.kill_after_cycles, 7u);
   EXPECT_EQ(o.kill_in_address_step, AddressStep::kLogReplaced);
-  EXPECT_TRUE(o.show_machine && o.reset_machine && o.help && o.version);
+  EXPECT_TRUE(o.show_machine && o.reset_machine && o.help && o.version && o.parallel);
+  EXPECT_FALSE(defaults.parallel);
 }
 
 TEST(SimCommandLine, RefusesBadOptionsWithAMessageThatSaysWhatToWrite) {
