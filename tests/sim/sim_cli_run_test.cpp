@@ -72,6 +72,37 @@ TEST(SimCli, TheLogCarriesTheDateGivenAndTheTraceRecordsTheLines) {
     EXPECT_NE(vcd.find(wire), std::string::npos) << wire;
 }
 
+// Every file a run leaves in its directory, by name.
+std::map<std::string, std::string> files_of(const Scratch& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    if (entry.path().extension() != ".out" && entry.path().extension() != ".err")
+      files[entry.path().filename().string()] = slurp(entry.path());
+  return files;
+}
+
+TEST(SimCli, ParallelLeavesWhatTheRunOneAdapterAfterAnotherLeaves) {
+  const std::vector<std::vector<std::string>> runs = {
+      {"--date=2027-03-04", "image.txt", "eelog.dat", "-all"},
+      {"-all", "-dump", "-ww", "0x20", "0x1234"},
+  };
+  Scratch one_by_one, side_by_side;
+  for (const Scratch* dir : {&one_by_one, &side_by_side}) {
+    spill(*dir / "image.txt", "0100 0203 0405 0607 0809 0A0B 0C0D 0E0F\r\n");
+    spill(*dir / "eelog.dat", "025A3C7E5701\r\n025A3C7E5702\r\n");
+  }
+  for (std::vector<std::string> args : runs) {
+    const auto sequential = run_sim(one_by_one, args);
+    args.insert(args.begin(), "--parallel");
+    const auto parallel = run_sim(side_by_side, args);
+    EXPECT_EQ(parallel.code, sequential.code);
+    EXPECT_EQ(parallel.out, sequential.out);
+    EXPECT_EQ(parallel.err, sequential.err);
+  }
+  EXPECT_EQ(files_of(side_by_side), files_of(one_by_one));
+  EXPECT_EQ(files_of(one_by_one).count("3C7E5702.EEP"), 1u);
+}
+
 // A full disk (here /dev/full, which takes nothing) cuts the trace short; the
 // run says so and ends with 74, the utility's own work being done and saved.
 TEST(SimCli, ATraceThatCannotBeWrittenInFullEndsTheRunWithCode74) {
