@@ -49,22 +49,22 @@ void SideBySide::take_address(size_t lane) {
       vornax::take_address(machine_.calendar, options_.address_arg, options_.mac_given != 0));
 }
 
-// Inputs are taken for exactly the operations that will ask for them.
-ImageLoad SideBySide::next_image(size_t lane) {
-  std::deque<ImageLoad>& images = lane_at(lane).images;
-  if (images.empty()) throw std::logic_error("SideBySide: an image was asked for that was not taken");
-  ImageLoad load = std::move(images.front());
-  images.pop_front();
-  return load;
+namespace {
+
+// Inputs are taken for exactly the operations that will ask for them, in order.
+template <typename Input>
+Input first_taken(std::deque<Input>& taken) {
+  if (taken.empty()) throw std::logic_error("SideBySide: an input was asked for that was not taken");
+  Input input = std::move(taken.front());
+  taken.pop_front();
+  return input;
 }
 
-AddressTake SideBySide::next_address(size_t lane) {
-  std::deque<AddressTake>& addresses = lane_at(lane).addresses;
-  if (addresses.empty()) throw std::logic_error("SideBySide: an address was asked for that was not taken");
-  AddressTake take = std::move(addresses.front());
-  addresses.pop_front();
-  return take;
-}
+}  // namespace
+
+ImageLoad SideBySide::next_image(size_t lane) { return first_taken(lane_at(lane).images); }
+
+AddressTake SideBySide::next_address(size_t lane) { return first_taken(lane_at(lane).addresses); }
 
 bool SideBySide::finished(size_t lane) const { return lanes_.at(lane)->finished; }
 

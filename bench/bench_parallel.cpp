@@ -3,7 +3,6 @@
 // (--parallel). For each: the modelled time of the run, that time over the
 // modelled time of one adapter alone, and the host time.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -14,50 +13,25 @@
 #include <vector>
 
 #include "app/run_sequence.h"
+#include "bench/bench_machines.h"
 #include "bench/protocol_floor.h"
+#include "bench/scratch_dir.h"
 #include "platform/sim/sim_machine.h"
 
 namespace vornax {
 namespace {
 
-sim::AdapterConfig family_a_256(uint8_t device) {
-  sim::AdapterConfig a;
-  a.pci.device = device;
-  a.pci.bars = {0xFEB00000u + (uint32_t{device} << 12), 0xE001u + (uint32_t{device} << 6), 0, 0, 0, 0};
-  a.eeprom.address_bits = 8;
-  a.eeprom.words.assign(256, 0);
-  a.eeprom.words[0] = 0x5A02;
-  a.eeprom.words[2] = device;
-  return a;
-}
-
+// Family A adapters with 256-word parts.
 sim::MachineConfig fixture(int adapters) {
-  sim::MachineConfig c;
-  sim::PciFunctionConfig host;
-  host.vendor_id = 0x5A3C;
-  host.device_id = 0x0A00;
-  host.class_code = 0x060000;
-  c.functions = {host};
-  for (int i = 0; i < adapters; ++i) c.adapters.push_back(family_a_256(static_cast<uint8_t>(3 + i)));
-  return c;
+  std::vector<sim::AdapterConfig> a;
+  for (int i = 0; i < adapters; ++i) a.push_back(bench::adapter(static_cast<uint8_t>(3 + i), false, 8));
+  return bench::machine(a);
 }
 
-// A scratch directory with the image and a fresh address file.
-struct Scratch {
-  Scratch() {
-    char pattern[] = "/tmp/vornax-bench-XXXXXX";
-    path = mkdtemp(pattern);
-    old = std::filesystem::current_path();
-    std::filesystem::current_path(path);
-    std::ofstream image("IMAGE.TXT");
-    for (int k = 0; k < 256; ++k) image << std::hex << (0x1000 + k) << (k % 8 == 7 ? "\r\n" : " ");
-  }
-  ~Scratch() {
-    std::filesystem::current_path(old);
-    std::filesystem::remove_all(path);
-  }
-  std::filesystem::path path, old;
-};
+void write_image() {
+  std::ofstream image("IMAGE.TXT");
+  for (int k = 0; k < 256; ++k) image << std::hex << (0x1000 + k) << (k % 8 == 7 ? "\r\n" : " ");
+}
 
 // Modelled nanoseconds of one whole run.
 uint64_t run_fixture(int adapters, bool parallel, double* host_ns = nullptr) {
@@ -83,7 +57,8 @@ uint64_t run_fixture(int adapters, bool parallel, double* host_ns = nullptr) {
 void BM_AllAdapters(benchmark::State& state) {
   const int adapters = static_cast<int>(state.range(0));
   const bool parallel = state.range(1) != 0;
-  Scratch scratch;
+  bench::Scratch scratch;
+  write_image();
   const double one_alone_ns = static_cast<double>(run_fixture(1, false));
   uint64_t modelled_ns = 0;
   double host_ns = 0;

@@ -18,6 +18,7 @@
 #include "app/run_sequence.h"
 #include "bench/bench_machines.h"
 #include "bench/protocol_floor.h"
+#include "bench/scratch_dir.h"
 #include "pci/discovery.h"
 #include "platform/sim/sim_machine.h"
 
@@ -87,21 +88,6 @@ int run(sim::SimMachine& m, std::vector<std::string> args) {
   argv.push_back(nullptr);
   return run_program(m.platform(), static_cast<int>(args.size()), argv.data());
 }
-
-// A scratch directory made current for one benchmark.
-struct Scratch {
-  Scratch() {
-    char pattern[] = "/tmp/vornax-bench-XXXXXX";
-    path = mkdtemp(pattern);
-    old = std::filesystem::current_path();
-    std::filesystem::current_path(path);
-  }
-  ~Scratch() {
-    std::filesystem::current_path(old);
-    std::filesystem::remove_all(path);
-  }
-  std::filesystem::path path, old;
-};
 
 void BM_DiscoverEightAdapters(benchmark::State& state) {
   const sim::MachineConfig config = machine(eight_adapters());
