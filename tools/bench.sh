@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 bash tools/setup-deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DVORNAX_BENCHMARKS=ON >/dev/null
 cmake --build build-bench -j"$(nproc)"
-for b in vornax_bench_process vornax_bench_runs vornax_bench_eeprom vornax_bench_sim_core vornax_bench_linux_timer; do
+for b in vornax_bench_process vornax_bench_runs vornax_bench_parallel vornax_bench_eeprom vornax_bench_sim_core vornax_bench_linux_timer; do
   bin=$(find build-bench -type f -name "$b" | head -n 1)
   [ -n "$bin" ] || continue
   echo "== $b"
