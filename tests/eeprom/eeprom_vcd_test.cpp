@@ -16,6 +16,7 @@
 
 #include "eeprom/eeprom_rig.h"
 #include "eeprom/microwire.h"
+#include "eeprom/vcd_decode.h"
 
 namespace vornax {
 namespace {
@@ -24,17 +25,11 @@ namespace fs = std::filesystem;
 using sim::AdapterFamily;
 using sim::VcdTrace;
 using test::EepromRig;
+using test::lines_of;
 using test::part;
 
 fs::path temp_file(const std::string& name) {
   return fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()) + ".vcd");
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 std::string read_file(const fs::path& path) {
@@ -76,35 +71,8 @@ TEST(VcdTrace, WiresPerAdapterTimesInOrderAndAClosingTimestamp) {
   EXPECT_EQ(changes, (std::vector<std::string>{"$end", "#100", "1!", "#150", "0(", "1&", "#151"}));
 }
 
-// Runs the Microwire and 93xx decoders over a trace; returns their annotations
-// and what they wrote to standard error.
-struct Decoded {
-  std::vector<std::string> lines;
-  std::string errors;
-};
-
-Decoded decode(const fs::path& vcd, const std::string& wires, int address_bits) {
-  const fs::path err = vcd.string() + ".err";
-  const std::string cmd = "sigrok-cli -I vcd:downsample=838 -i " + vcd.string() +
-                          " -P microwire:cs=" + wires + "_cs:sk=" + wires + "_sk:si=" + wires +
-                          "_di:so=" + wires + "_do,eeprom93xx:addresssize=" +
-                          std::to_string(address_bits) +
-                          " -A eeprom93xx,microwire=status:warnings 2>" + err.string();
-  Decoded d;
-  if (FILE* pipe = ::popen(cmd.c_str(), "r")) {
-    std::string out;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    ::pclose(pipe);
-    d.lines = lines_of(out);
-  }
-  d.errors = read_file(err);
-  fs::remove(err);
-  return d;
-}
-
 TEST(VcdTrace, DecoderReadsBackAWordReadAndAWholeWordWrite) {
-  if (std::system("command -v sigrok-cli >/dev/null 2>&1") != 0) GTEST_SKIP() << "no sigrok-cli";
+  if (!test::have_sigrok()) GTEST_SKIP() << "no sigrok-cli";
   struct Case {
     AdapterFamily family;
     int address_bits;
@@ -131,7 +99,7 @@ TEST(VcdTrace, DecoderReadsBackAWordReadAndAWholeWordWrite) {
       run_to_end(eeprom_read_words(rig.device(), 0x0A, &out, 1));
       EXPECT_EQ(run_to_end(eeprom_write_word(rig.device(), 3, 0xC35A)), EepromWriteStatus::kWritten);
     }
-    const Decoded d = decode(path, c.wires, c.address_bits);
+    const test::Decoded d = test::decode_vcd(path, c.wires, c.address_bits);
     fs::remove(path);
     EXPECT_EQ(d.lines, (std::vector<std::string>{
                            "eeprom93xx-1: Read word",

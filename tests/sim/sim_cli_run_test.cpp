@@ -9,6 +9,7 @@
 
 #include "platform/sim/default_machine.h"
 #include "platform/sim/machine_file.h"
+#include "eeprom/vcd_decode.h"
 #include "sim/sim_cli_process.h"
 
 namespace vornax::sim {
@@ -101,6 +102,25 @@ TEST(SimCli, ParallelLeavesWhatTheRunOneAdapterAfterAnotherLeaves) {
   }
   EXPECT_EQ(files_of(side_by_side), files_of(one_by_one));
   EXPECT_EQ(files_of(one_by_one).count("3C7E5702.EEP"), 1u);
+}
+
+TEST(SimCli, EachAdaptersTraceDecodesTheSameSideBySide) {
+  if (!test::have_sigrok()) GTEST_SKIP() << "no sigrok-cli";
+  Scratch dir;
+  const std::vector<std::string> work = {"-all", "-ww", "0x20", "0x1234", "-rw", "3"};
+  std::vector<std::string> one_by_one = {"--machine=a.json", "--trace=a.vcd"};
+  std::vector<std::string> side_by_side = {"--machine=b.json", "--trace=b.vcd", "--parallel"};
+  one_by_one.insert(one_by_one.end(), work.begin(), work.end());
+  side_by_side.insert(side_by_side.end(), work.begin(), work.end());
+  ASSERT_EQ(run_sim(dir, one_by_one).code, 0);
+  ASSERT_EQ(run_sim(dir, side_by_side).code, 0);
+  for (const auto& [wires, address_bits] : {std::pair<std::string, int>{"b00d03f0", 8}, {"b00d05f0", 6}}) {
+    const test::Decoded expected = test::decode_vcd(dir / "a.vcd", wires, address_bits);
+    const test::Decoded decoded = test::decode_vcd(dir / "b.vcd", wires, address_bits);
+    EXPECT_GT(expected.lines.size(), 100u) << wires;
+    EXPECT_EQ(decoded.lines, expected.lines) << wires;
+    EXPECT_EQ(decoded.errors, "") << wires;
+  }
 }
 
 // A full disk (here /dev/full, which takes nothing) cuts the trace short; the
