@@ -102,14 +102,16 @@ std::string read_whole(const char* name) {
   return s.str();
 }
 
-// What a run may leave in the current directory.
+// What a run may leave in the current directory: the inputs, the log with the
+// address pool's lock file beside it, and dumps. A temporary log never stays.
 void check_files(std::string_view image, std::string_view addresses) {
   FUZZ_CHECK(read_whole(kImageFile) == image);
   FUZZ_CHECK(read_whole(kAddressFile) == addresses);
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
     const std::string name = entry.path().filename().string();
     const bool dump = name.size() == 12 && name.ends_with(".EEP");
-    FUZZ_CHECK(name == kImageFile || name == kAddressFile || name == kLogFile || dump);
+    const bool pool_lock = name == std::string(kLogFile) + ".lock";
+    FUZZ_CHECK(name == kImageFile || name == kAddressFile || name == kLogFile || pool_lock || dump);
   }
 }
 
