@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "app/run_options.h"
 #include "eeprom/eeprom_device.h"
@@ -21,6 +22,7 @@ struct RunState {
   uint16_t word_read = 0;     // the word read by the word operations
   uint16_t word_value = 0;    // the word "-WW" writes; "-CB" and "-SB" leave their new word here
   bool performed = false;     // whether any operation has been performed
+  std::string address_source; // where the next adapter takes its address (see take_address)
 };
 
 class SideBySide;

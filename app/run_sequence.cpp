@@ -148,6 +148,7 @@ int16_t run_sequence(Platform& p, int argc, char** argv, RunOptions& options, Ad
   parse_options(p, argc, argv, options, table.adapter_count);
 
   state.word_value = options.word_value;
+  state.address_source = options.address_arg;
   const std::vector<int> slots = slots_to_work_on(options, table);
   if (settings.parallel && slots.size() > 1 && !inputs_may_be_dumps(options))
     work_side_by_side(p, options, table, slots, state);

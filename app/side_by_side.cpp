@@ -32,7 +32,7 @@ Task<> run_lane(RunContext& run, SideBySide::Work work, bool stagger, SideBySide
 
 SideBySide::SideBySide(Platform& p, const RunOptions& options, AdapterTable& table, const std::vector<int>& slots,
                        const RunState& initial)
-    : machine_(p), options_(options), consoles_(p.console, slots.size()), scheduler_(p.timer) {
+    : machine_(p), options_(options), address_source_(options.address_arg), consoles_(p.console, slots.size()), scheduler_(p.timer) {
   for (size_t i = 0; i < slots.size(); ++i) {
     RunState state = initial;
     state.adapter_index = static_cast<int16_t>(slots[i]);
@@ -46,7 +46,7 @@ void SideBySide::take_image(size_t lane) { lane_at(lane).images.push_back(load_i
 
 void SideBySide::take_address(size_t lane) {
   lane_at(lane).addresses.push_back(
-      vornax::take_address(machine_.calendar, options_.address_arg, options_.mac_given != 0));
+      vornax::take_address(machine_.calendar, address_source_, options_.mac_given != 0));
 }
 
 namespace {
@@ -110,7 +110,7 @@ ImageLoad image_input(RunContext& run) {
 
 AddressTake address_input(RunContext& run) {
   if (run.side != nullptr) return run.side->next_address(run.lane);
-  return take_address(run.platform.calendar, run.options.address_arg, run.options.mac_given != 0);
+  return take_address(run.platform.calendar, run.state.address_source, run.options.mac_given != 0);
 }
 
 bool EarlierLanesPast::holds() const { return side == nullptr || side->earlier_lanes_past(lane, handoff); }

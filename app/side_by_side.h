@@ -15,6 +15,7 @@
 #include <array>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/run_context.h"
@@ -83,6 +84,7 @@ class SideBySide {
 
   Platform& machine_;
   const RunOptions& options_;
+  std::string address_source_;  // where the next lane takes its address (see take_address)
   SlotConsoles consoles_;
   WaitScheduler scheduler_;
   std::vector<std::unique_ptr<Lane>> lanes_;

@@ -58,18 +58,19 @@ void note_file_exhausted(Platform& p, int adapter_number, const std::string& pat
 
 }  // namespace
 
-AddressTake take_address(Calendar& calendar, const std::string& address_arg, bool mac_given) {
+AddressTake take_address(Calendar& calendar, std::string& address_source, bool mac_given) {
   AddressTake take;
   take.from_text = mac_given;
-  take.source = address_arg;
+  take.source = address_source;
   if (mac_given) {
     // Fewer than 12 leading hex digits: nothing is programmed, the old address is shown.
-    take.address = mac_from_text(address_arg);
+    take.address = mac_from_text(address_source);
     return take;
   }
   // The log is in place when this returns; the address is programmed later.
-  take.file = assign_from_address_file(address_arg, kLogFileName, calendar,
+  take.file = assign_from_address_file(address_source, kLogFileName, calendar,
                                        [&take](const MacBytes& bytes) { take.address = bytes; });
+  if (take.file.outcome == AddressFileOutcome::kDone) address_source = pool_log_path(address_source, kLogFileName);
   return take;
 }
 

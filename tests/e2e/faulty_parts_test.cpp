@@ -13,7 +13,8 @@
 namespace vornax::test {
 namespace {
 
-constexpr const char* kAddresses = "02AABBCCDD01\r\n";
+// One address for each board: every board of a run takes the next one.
+constexpr const char* kAddresses = "02AABBCCDD01\r\n02AABBCCDD02\r\n";
 
 // 64 words each image line: word k = 0x1000 + k.
 std::string image_text() {
@@ -43,9 +44,9 @@ struct Operation {
 const Operation kOperations[] = {
     {"Image", {"-d", "image.txt"}, "\n @: Eeprom image (excluding MAC Address) updated successfully.",
      "\n @: Eeprom image (excluding MAC Address) update failed."},
-    {"ImageAndAddress", {"image.txt", "addresses.txt"}, "\n @: Eeprom MAC Address updated to 02AABBCCDD01",
+    {"ImageAndAddress", {"image.txt", "addresses.txt"}, "\n @: Eeprom MAC Address updated to 02AABBCCDD0",
      "\n @: Eeprom image (excluding MAC Address) update failed."},
-    {"AddressFile", {"-a", "addresses.txt"}, "\n @: Eeprom MAC Address updated to 02AABBCCDD01",
+    {"AddressFile", {"-a", "addresses.txt"}, "\n @: Eeprom MAC Address updated to 02AABBCCDD0",
      "\n @: Eeprom MAC Address updated to "},
     {"MacOption", {"-mac=020000000099"}, "\n @: Eeprom MAC Address updated to 020000000099",
      "\n @: Eeprom MAC Address updated to "},

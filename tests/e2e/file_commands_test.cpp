@@ -60,6 +60,29 @@ TEST(FileCommands, ImageAndAddressThenTheLogHandsOutTheNextAddress) {
   EXPECT_NE(sim.output().find(row), std::string::npos) << sim.output();
 }
 
+// The address file is only read; the log is its marked copy. Each further
+// adapter of the run goes on from that log, so no two boards of one run get the
+// same address, whichever file the command line named.
+TEST(FileCommands, EachAdapterOfOneRunGetsTheNextAddress) {
+  for (const char* address_file : {"addresses.txt", "eelog.dat"}) {
+    SCOPED_TRACE(address_file);
+    ScratchDir dir;
+    write_file(address_file, kAddresses);
+    SimRun sim;
+
+    ASSERT_EQ(sim.run({"-a", address_file, "-all"}), 0) << sim.output();
+    EXPECT_NE(sim.output().find("\n 1: Eeprom MAC Address updated to 02AABBCCDD01"), std::string::npos)
+        << sim.output();
+    EXPECT_NE(sim.output().find("\n 2: Eeprom MAC Address updated to 02AABBCCDD02"), std::string::npos)
+        << sim.output();
+    EXPECT_EQ(sim.eeprom(1).word(2), 0x02DD);
+    EXPECT_EQ(read_file("eelog.dat"), "Add\r\n\r\n02aabbccdd01\t12/16/2026\r\n02AABBCCDD02\t12/16/2026\r\n");
+    if (std::string(address_file) != "eelog.dat") {
+      EXPECT_EQ(read_file(address_file), kAddresses);
+    }
+  }
+}
+
 TEST(FileCommands, MacOptionAloneAndAfterAnImage) {
   ScratchDir dir;
   write_file("IMAGE.TXT", image_text());
