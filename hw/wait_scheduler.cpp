@@ -7,6 +7,14 @@
 #include "hw/timing.h"
 
 namespace vornax {
+namespace {
+
+// How early, before the end of the shortest programming cycle a lane has seen,
+// its polls start again (200 ticks, about 170 us): a cycle a little shorter
+// than the last costs no more than this, one much shorter is learnt from.
+constexpr uint32_t kEarlyPollCounts = 400;
+
+}  // namespace
 
 WaitScheduler::Lane& WaitScheduler::running_lane() { return lanes_.at(running_); }
 
@@ -14,6 +22,12 @@ void WaitScheduler::pause_for_counts(std::coroutine_handle<> lane, uint16_t coun
   Lane& l = running_lane();
   l.poll = poll;
   l.polled = l.polled || poll;
+  if (!poll) {
+    end_busy(l);
+  } else if (!l.busy) {
+    l.busy = true;
+    l.busy_counts = 0;
+  }
   l.pause = Pause::kCounts;
   l.resume_at = lane;
   l.target = counts;
@@ -23,8 +37,19 @@ void WaitScheduler::pause_for_counts(std::coroutine_handle<> lane, uint16_t coun
 void WaitScheduler::pause_until(std::coroutine_handle<> lane, Condition ready) {
   Lane& l = running_lane();
   l.pause = Pause::kCondition;
+  end_busy(l);
   l.resume_at = lane;
   l.ready = ready;
+}
+
+void WaitScheduler::end_busy(Lane& l) {
+  if (!l.busy) return;
+  l.busy = false;
+  if (l.busy_counts < l.shortest_busy) l.shortest_busy = l.busy_counts;
+}
+
+bool WaitScheduler::poll_is_early(const Lane& l) const {
+  return l.shortest_busy != kUnknown && l.busy_counts + kEarlyPollCounts < l.shortest_busy;
 }
 
 // Runs lane `index` up to its next pause or its end; a lane that ended with an
@@ -64,6 +89,7 @@ void WaitScheduler::run(std::span<Task<>> tasks) {
     lanes_[i].resume_at = tasks[i].handle();
     resume_lane(tasks, i);
   }
+  uint16_t last = 0;
   for (;;) {
     bool any_paused = false, any_timed = false;
     for (const Lane& l : lanes_) {
@@ -75,6 +101,11 @@ void WaitScheduler::run(std::span<Task<>> tasks) {
     uint16_t now = 0;
     if (any_timed) {
       now = timer_.read_count();
+      // The count drops; summed round by round, busy times survive its wrap.
+      if (readings_ != 0)
+        for (Lane& l : lanes_)
+          if (l.busy) l.busy_counts += static_cast<uint16_t>(last - now);
+      last = now;
       ++readings_;
     }
     bool any_went = false;
@@ -83,7 +114,7 @@ void WaitScheduler::run(std::span<Task<>> tasks) {
     for (size_t i = 0; i < lanes_.size(); ++i) {
       if (!lane_can_go(lanes_[i], any_timed, now)) continue;
       if (lanes_[i].pause == Pause::kCounts && lanes_[i].poll) {
-        polls.push_back(i);
+        if (!poll_is_early(lanes_[i])) polls.push_back(i);
         continue;
       }
       any_went = true;

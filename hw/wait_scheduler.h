@@ -45,7 +45,8 @@ class WaitScheduler {
   // (ticks_to_counts of the wait) from a reading taken after this call. A
   // poll's wait is a lower bound that may stretch: once over, the lane goes
   // on only in a round in which no lane drove its lines, so polls never
-  // take the bus from lanes that have line changes to make.
+  // take the bus from lanes that have line changes to make, and not before
+  // the part's shortest programming cycle so far is nearly over.
   void pause_for_counts(std::coroutine_handle<> lane, uint16_t counts, bool poll = false);
   // Pauses the running lane until `ready` holds; it is asked once a round.
   void pause_until(std::coroutine_handle<> lane, Condition ready);
@@ -67,7 +68,16 @@ class WaitScheduler {
     bool poll = false;     // the wait before a poll
     bool polled = false;   // the lane has waited before a poll
     Condition ready;
+    // The part's programming cycles, in counts from the lane's first poll
+    // of a cycle: polls long before the shortest cycle seen only take the bus.
+    bool busy = false;               // the lane polls a programming part
+    uint32_t busy_counts = 0;        // counts since this cycle's first poll
+    uint32_t shortest_busy = kUnknown;
   };
+  static constexpr uint32_t kUnknown = UINT32_MAX;
+
+  void end_busy(Lane& l);
+  bool poll_is_early(const Lane& l) const;
 
   Lane& running_lane();
   void resume_lane(std::span<Task<>> tasks, size_t index);
