@@ -155,6 +155,7 @@ void BM_ProcessDiscoverEightAdapters(benchmark::State& state) {
 
 // "IMAGE.TXT ADDRESSES.TXT -nic=1" on one family A adapter with 256 words.
 void BM_ProcessImageAndMac256(benchmark::State& state) {
+  bench_dir();  // the image goes into the scratch directory, also when this benchmark runs alone
   {
     std::ofstream image("IMAGE.TXT");
     for (int k = 0; k < kImageWords; ++k)
