@@ -144,12 +144,15 @@ TEST(SharedPool, StationsKilledWhileHoldingThePoolLeaveNoAddressTwice) {
       plans[s].push_back({s, kill ? kSteps[random() % std::size(kSteps)] : ""});
     }
   }
-  plans[0].push_back({0, ""});  // a last normal run clears what the killed ones left
+  std::vector<Outcome> outcomes = run_stations(dir, plans);
+  // A last normal run, once every station has ended, clears what the killed
+  // ones left (the next holder of the lock removes a dead station's temporary log).
+  for (Outcome& o : run_stations(dir, {{StationRun{0, ""}}})) outcomes.push_back(std::move(o));
 
   std::set<std::string> programmed;
   size_t logged_by_killed = 0;
   std::map<std::string, int> kills;
-  for (const Outcome& o : run_stations(dir, plans)) {
+  for (const Outcome& o : outcomes) {
     if (!o.run.kill_step.empty()) {
       ASSERT_EQ(o.code, -SIGKILL) << o.run.kill_step << ": " << o.out << o.err;
       EXPECT_EQ(programmed_in(o.out), "");
