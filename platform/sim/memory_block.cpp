@@ -10,14 +10,20 @@ constexpr uint8_t kFloatingByte = 0xFF;
 }
 
 MemoryBlock::MemoryBlock(uint32_t base, uint32_t size, uint8_t fill, Access access)
-    : base_(base), bytes_(size, fill), access_(access) {
+    : base_(base), bytes_(size), access_(access) {
   if (size == 0) throw std::invalid_argument("MemoryBlock: empty block");
+  if (fill != 0) std::fill(bytes().begin(), bytes().end(), fill);
 }
 
 void MemoryBlock::load(uint32_t address, std::span<const uint8_t> data) {
   if (address < base_ || address - base_ + data.size() > bytes_.size())
     throw std::out_of_range("MemoryBlock::load: outside the block");
-  std::copy(data.begin(), data.end(), bytes_.begin() + (address - base_));
+  std::copy(data.begin(), data.end(), bytes().begin() + (address - base_));
+}
+
+uint8_t MemoryBlock::at(uint32_t address) const {
+  if (address < base_ || address - base_ >= bytes_.size()) throw std::out_of_range("MemoryBlock::at: outside the block");
+  return bytes_[address - base_];
 }
 
 uint32_t MemoryBlock::mem_read(uint32_t address, unsigned width_bytes) {

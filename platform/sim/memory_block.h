@@ -5,9 +5,8 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
-
 #include "platform/sim/sim_device.h"
+#include "platform/sim/zeroed_array.h"
 
 namespace vornax::sim {
 
@@ -19,11 +18,11 @@ class MemoryBlock : public MemDevice {
 
   uint32_t base() const { return base_; }
   uint32_t last() const { return base_ + static_cast<uint32_t>(bytes_.size()) - 1; }
-  std::span<uint8_t> bytes() { return bytes_; }
-  std::span<const uint8_t> bytes() const { return bytes_; }
+  std::span<uint8_t> bytes() { return bytes_.span(); }
+  std::span<const uint8_t> bytes() const { return bytes_.span(); }
   // Host-side loading (as a loader or the ROM chip's contents), free of bus cost.
   void load(uint32_t address, std::span<const uint8_t> data);
-  uint8_t at(uint32_t address) const { return bytes_.at(address - base_); }
+  uint8_t at(uint32_t address) const;
 
   uint64_t reads() const { return reads_; }
   uint64_t ignored_writes() const { return ignored_writes_; }
@@ -33,7 +32,7 @@ class MemoryBlock : public MemDevice {
 
  private:
   uint32_t base_;
-  std::vector<uint8_t> bytes_;
+  ZeroedArray<uint8_t> bytes_;
   Access access_;
   uint64_t reads_ = 0;
   uint64_t ignored_writes_ = 0;

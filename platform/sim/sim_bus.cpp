@@ -9,17 +9,17 @@ constexpr size_t kPortCount = 0x10000;  // the 16-bit I/O space
 }  // namespace
 
 SimBus::SimBus(VirtualClock& clock, AccessCosts costs)
-    : clock_(clock), costs_(costs), port_devices_(kPortCount, nullptr) {}
+    : clock_(clock), costs_(costs), port_devices_(kPortCount) {}
 
-void SimBus::rebuild_port_table() {
-  std::fill(port_devices_.begin(), port_devices_.end(), nullptr);
-  for (const IoRange& r : io_)  // in mapping order, so later mappings win
-    std::fill(port_devices_.begin() + r.first, port_devices_.begin() + r.last + 1, r.device);
+// Only the ports of the ranges are written, so the pages of the table that no
+// device decodes are never touched.
+void SimBus::fill_ports(uint16_t first, uint16_t last, IoDevice* device) {
+  std::fill(port_devices_.span().begin() + first, port_devices_.span().begin() + last + 1, device);
 }
 
 void SimBus::map_io(uint16_t first, uint16_t last, IoDevice* device) {
   io_.push_back({first, last, device});
-  std::fill(port_devices_.begin() + first, port_devices_.begin() + last + 1, device);  // the newest wins
+  fill_ports(first, last, device);  // the newest wins
 }
 
 void SimBus::map_mem(uint32_t first, uint32_t last, MemDevice* device, MemoryKind kind) {
@@ -27,8 +27,10 @@ void SimBus::map_mem(uint32_t first, uint32_t last, MemDevice* device, MemoryKin
 }
 
 void SimBus::unmap(const void* device) {
+  for (const IoRange& r : io_)
+    if (r.device == device) fill_ports(r.first, r.last, nullptr);
   std::erase_if(io_, [device](const IoRange& r) { return r.device == device; });
-  rebuild_port_table();
+  for (const IoRange& r : io_) fill_ports(r.first, r.last, r.device);  // in mapping order: later ones win
   std::erase_if(mem_, [device](const MemRange& r) { return r.device == device; });
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "platform/sim/sim_device.h"
+#include "platform/sim/zeroed_array.h"
 #include "platform/sim/virtual_clock.h"
 
 namespace vornax::sim {
@@ -92,7 +93,7 @@ class SimBus : public PortIo {
   static uint32_t all_ones(unsigned width_bytes) {
     return width_bytes >= 4 ? 0xFFFFFFFFu : (1u << (8 * width_bytes)) - 1u;
   }
-  void rebuild_port_table();
+  void fill_ports(uint16_t first, uint16_t last, IoDevice* device);
   const MemRange* mem_range(uint32_t address) const;
   void charge_memory(const MemRange* range);
 
@@ -102,7 +103,7 @@ class SimBus : public PortIo {
   // The device each of the 65,536 ports reaches, built from io_ whenever the
   // mapping changes: a port access (a million for one image, most of them
   // timer reads) is one lookup, not a search of the ranges.
-  std::vector<IoDevice*> port_devices_;
+  ZeroedArray<IoDevice*> port_devices_;
   std::vector<MemRange> mem_;
   uint64_t io_accesses_ = 0;
   uint64_t mem_accesses_ = 0;
