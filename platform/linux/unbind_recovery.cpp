@@ -110,6 +110,7 @@ class Recovery {
     }
     for (auto f = record->functions.rbegin(); f != record->functions.rend(); ++f) put_back(*f, record->process.pid);
     sys_.remove_file(path.c_str());
+    sys_.remove_file((path + kTemporarySuffix).c_str());  // a rewrite the kill cut short
   }
 
   const RebindOutcome& outcome() const { return outcome_; }
@@ -168,7 +169,11 @@ RebindOutcome rebind_left_drivers(LinuxSystem& sys, PortInstructions& cpu, bool 
       if (name.rfind(kUnbindRecordPrefix, 0) == 0 && !ends_with(name, kTemporarySuffix)) records.push_back(name);
   }
   std::sort(records.begin(), records.end());
-  if (!records.empty() && !own_process(sys)) {
+  if (records.empty()) {
+    if (tell_all) sys.write_stderr("vornax: no driver was left unbound by an earlier run\n");
+    return {};
+  }
+  if (!own_process(sys)) {
     // Without /proc no run can be told apart from a dead one.
     sys.write_stderr("vornax: /proc cannot be read, so the records in " + directory +
                      " of drivers left unbound are left as they are\n");
@@ -176,9 +181,7 @@ RebindOutcome rebind_left_drivers(LinuxSystem& sys, PortInstructions& cpu, bool 
   }
   Recovery recovery(sys, cpu, tell_all);
   for (const std::string& name : records) recovery.take(directory + "/" + name);
-  const RebindOutcome& outcome = recovery.outcome();
-  if (tell_all && records.empty()) sys.write_stderr("vornax: no driver was left unbound by an earlier run\n");
-  return outcome;
+  return recovery.outcome();
 }
 
 }  // namespace vornax
