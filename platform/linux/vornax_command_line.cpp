@@ -83,15 +83,16 @@ std::string vornax_help_text() {
          "                bind them again afterwards, also when the run is ended by\n"
          "                a signal; without it a bound adapter is refused\n"
          "  --rebind      only bind again the drivers that a killed vornax run left\n"
-         "                unbound (every run does this first, from its record in\n"
-         "                /run/vornax); runs that go on are left alone\n"
+         "                unbound, as every run does first (from the records in\n"
+         "                /run/vornax); runs that still go on are left alone\n"
          "  --parallel    work on the selected adapters side by side; the output,\n"
          "                the EEPROMs and the files are those of the usual run one\n"
          "                adapter after another\n"
          "  --help        show this help and exit\n"
          "\n"
          "Exit codes: the utility's own (0-10, see vornax -exitcodes); 2: a bad vornax\n"
-         "option; 12: the kernel or machine refused access (the message says why).\n";
+         "option; 12: the kernel or machine refused access (the message says why), or\n"
+         "--rebind could not bind a driver again.\n";
 }
 
 }  // namespace vornax
