@@ -22,7 +22,7 @@ constexpr cc_t kSequenceWaitDeciseconds = 1;
 
 // Signals whose default action ends the program while the terminal is out of
 // line mode; their handler puts the terminal back first.
-constexpr int kTerminatingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+constexpr int kTerminatingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE};
 constexpr size_t kSignalCount = sizeof(kTerminatingSignals) / sizeof(kTerminatingSignals[0]);
 
 // The terminal state to restore from a signal handler (one wait at a time).

@@ -59,7 +59,7 @@ stub=$(ls "$kernel_dir"/pci-stub.ko*)
 echo "== initramfs"
 root=$work/root
 rm -rf "$root"
-mkdir -p "$root"/{bin,dev,proc,sys,tmp,lib/modules}
+mkdir -p "$root"/{bin,dev,proc,run,sys,tmp,lib/modules}
 cp /bin/busybox "$root/bin/busybox"
 cp build-static/platform/linux/vornax "$root/bin/vornax"
 case "$stub" in

@@ -2,6 +2,8 @@
 // of the direct method.
 #include "platform/linux/claiming_access.h"
 
+#include <memory>
+
 namespace vornax {
 namespace {
 
@@ -19,7 +21,12 @@ void ClaimingPciAccess::write(uint16_t bus, uint16_t device, uint16_t function, 
 
 void ClaimingPorts::claim_owner(uint16_t port, unsigned width_bytes) {
   if (checked_[port]) return;
-  if (std::optional<OwnedRegion> owned = pci_.region_holding(true, port, width_bytes)) claims_.claim(owned->function);
+  if (std::optional<OwnedRegion> owned = pci_.region_holding(true, port, width_bytes)) {
+    claims_.claim(owned->function);
+    inner_.prepare(port, width_bytes);
+    claims_.note_register(owned->function, {RegisterMethod::kDirect, RegisterSpace::kIo, port, width_bytes},
+                          std::make_unique<PortRoute>(inner_, port, width_bytes));
+  }
   checked_[port] = true;
 }
 
@@ -50,8 +57,12 @@ void ClaimingPorts::out32(uint16_t port, uint32_t value) {
 
 void ClaimingMemory::claim_owner(uint32_t address, unsigned width_bytes) {
   if (checked_.count(address)) return;
-  if (std::optional<OwnedRegion> owned = pci_.region_holding(false, address, width_bytes))
+  if (std::optional<OwnedRegion> owned = pci_.region_holding(false, address, width_bytes)) {
     claims_.claim(owned->function);
+    inner_.map_register(address, width_bytes);
+    claims_.note_register(owned->function, {RegisterMethod::kDirect, RegisterSpace::kMemory, address, width_bytes},
+                          std::make_unique<MemoryRoute>(inner_, address, width_bytes));
+  }
   checked_.insert(address);
 }
 

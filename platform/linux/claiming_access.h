@@ -2,14 +2,18 @@
 // so that a bound adapter is refused (or unbound with --unbind) and its
 // command register comes back as found, as under the kernel method: a
 // configuration write claims its function, a register access the function
-// whose assigned region holds it. Where sysfs lists nothing, nothing is claimed.
+// whose assigned region holds it, with the register and its route (the port
+// granted, the page mapped beforehand), whose lines go to rest on the way out.
+// Where sysfs lists nothing, nothing is claimed.
 #pragma once
 
 #include <bitset>
 #include <cstdint>
 #include <set>
 
+#include "platform/linux/dev_mem_memory.h"
 #include "platform/linux/function_claims.h"
+#include "platform/linux/linux_ports.h"
 #include "platform/linux/sysfs_pci.h"
 #include "platform/platform.h"
 
@@ -36,7 +40,10 @@ class ClaimingPciAccess final : public PciConfigAccess {
 
 class ClaimingPorts final : public PortIo {
  public:
-  ClaimingPorts(PortIo& inner, SysfsPci& pci, FunctionClaims& claims) : inner_(inner), pci_(pci), claims_(claims) {}
+  ClaimingPorts(LinuxPorts& inner, SysfsPci& pci, FunctionClaims& claims) : inner_(inner), pci_(pci), claims_(claims) {}
+  ~ClaimingPorts() override { claims_.rest_registers(); }
+  ClaimingPorts(const ClaimingPorts&) = delete;
+  ClaimingPorts& operator=(const ClaimingPorts&) = delete;
   uint8_t in8(uint16_t port) override;
   uint16_t in16(uint16_t port) override;
   uint32_t in32(uint16_t port) override;
@@ -47,7 +54,7 @@ class ClaimingPorts final : public PortIo {
  private:
   void claim_owner(uint16_t port, unsigned width_bytes);
 
-  PortIo& inner_;
+  LinuxPorts& inner_;
   SysfsPci& pci_;
   FunctionClaims& claims_;
   std::bitset<0x10000> checked_;
@@ -55,8 +62,11 @@ class ClaimingPorts final : public PortIo {
 
 class ClaimingMemory final : public PhysicalMemory {
  public:
-  ClaimingMemory(PhysicalMemory& inner, SysfsPci& pci, FunctionClaims& claims)
+  ClaimingMemory(DevMemMemory& inner, SysfsPci& pci, FunctionClaims& claims)
       : inner_(inner), pci_(pci), claims_(claims) {}
+  ~ClaimingMemory() override { claims_.rest_registers(); }
+  ClaimingMemory(const ClaimingMemory&) = delete;
+  ClaimingMemory& operator=(const ClaimingMemory&) = delete;
   uint8_t read8(uint32_t address) override;
   uint16_t read16(uint32_t address) override;
   uint32_t read32(uint32_t address) override;
@@ -68,7 +78,7 @@ class ClaimingMemory final : public PhysicalMemory {
  private:
   void claim_owner(uint32_t address, unsigned width_bytes);
 
-  PhysicalMemory& inner_;
+  DevMemMemory& inner_;
   SysfsPci& pci_;
   FunctionClaims& claims_;
   std::set<uint32_t> checked_;  // addresses whose owner was claimed (or that have none)

@@ -36,6 +36,10 @@ class DevMemMemory final : public PhysicalMemory {
   void write32(uint32_t address, uint32_t value) override;
   uint8_t bios_read8(uint32_t address) override;
 
+  // Maps the page of a register now, as its first access would, and says
+  // where it is: loads and stores there need no system call.
+  volatile uint8_t* map_register(uint32_t address, unsigned width_bytes) { return locate(address, width_bytes, true); }
+
  private:
   struct Mapping {
     uint64_t first;  // physical address of the first mapped page

@@ -1,4 +1,5 @@
-// Driver look-up, unbinding and binding again, and the command registers kept.
+// Driver look-up, unbinding and binding again, the record in /run, the
+// command registers kept and the EEPROM lines put at rest.
 #include "platform/linux/function_claims.h"
 
 #include <fcntl.h>
@@ -7,7 +8,6 @@
 
 #include "platform/linux/access_diagnosis.h"
 #include "platform/linux/hardware_refusal.h"
-#include "platform/linux/signal_release.h"
 
 namespace vornax {
 namespace {
@@ -38,8 +38,12 @@ std::string bound_refusal(const std::string& address, const PciBinding& binding)
 
 }  // namespace
 
-FunctionClaims::FunctionClaims(LinuxSystem& sys, SysfsPci& pci, bool unbind_allowed)
-    : sys_(sys), pci_(pci), unbind_allowed_(unbind_allowed) {
+FunctionClaims::FunctionClaims(LinuxSystem& sys, SysfsPci& pci, bool unbind_allowed, std::string record_directory)
+    : sys_(sys),
+      pci_(pci),
+      unbind_allowed_(unbind_allowed),
+      record_file_(sys, std::move(record_directory)),
+      on_signal_(release_from_signal, this) {
   claims_.reserve(kExpectedClaims);
 }
 
@@ -49,48 +53,123 @@ FunctionClaims::~FunctionClaims() {
     if (claim.config_fd >= 0) sys_.close(claim.config_fd);
 }
 
-void FunctionClaims::claim(const PciAddress& function) {
+void FunctionClaims::release_from_signal(void* claims) { static_cast<FunctionClaims*>(claims)->release(); }
+
+FunctionClaims::Claim* FunctionClaims::find(const PciAddress& function) {
   auto known = [&](const Claim& c) { return c.function == function; };
-  if (std::find_if(claims_.begin(), claims_.end(), known) != claims_.end()) return;
+  auto at = std::find_if(claims_.begin(), claims_.end(), known);
+  return at == claims_.end() ? nullptr : &*at;
+}
+
+RecordedFunction* FunctionClaims::recorded(const PciAddress& function) {
+  for (RecordedFunction& f : record_.functions)
+    if (f.function == function) return &f;
+  return nullptr;
+}
+
+void FunctionClaims::claim(const PciAddress& function) {
+  if (find(function) != nullptr) return;
   Claim claim;
   claim.function = function;
   claim.address = function.text();
   PciBinding binding = pci_.binding(function);
-  if (!binding.driver.empty()) {
-    if (!unbind_allowed_) throw HardwareAccessRefused(bound_refusal(claim.address, binding));
-    unbind(claim, binding);
-  }
+  if (!binding.driver.empty() && !unbind_allowed_) throw HardwareAccessRefused(bound_refusal(claim.address, binding));
   claim.config_fd = sys_.open(function.path("config").c_str(), O_RDWR);
-  if (claim.config_fd >= 0) {
-    uint8_t bytes[kCommandBytes] = {};
-    claim.command_known =
-        sys_.pread(claim.config_fd, bytes, kCommandBytes, kCommandOffset) == static_cast<long>(kCommandBytes);
-    claim.command = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+  {
+    SignalsHeld held;  // a release from a signal handler sees the list whole
+    claims_.push_back(std::move(claim));
   }
-  SignalsHeld held;  // a release from a signal handler sees the list whole
-  claims_.push_back(std::move(claim));
+  Claim& claimed = claims_.back();
+  if (!binding.driver.empty()) unbind(claimed, binding);
+  read_command(claimed);
 }
 
 void FunctionClaims::unbind(Claim& claim, const PciBinding& binding) {
-  // Noted before the write: should the bind path be needed, it must be there.
-  std::string unbind_path = driver_file(binding.driver, "unbind");
-  int rc = sys_.write_small_file(unbind_path.c_str(), claim.address);
+  record_.functions.push_back({claim.function, binding.driver, {}, {}});
+  write_record("Unbinding " + binding.driver + " from " + claim.address);
+  const std::string unbind_path = driver_file(binding.driver, "unbind");
+  std::string bind_path = driver_file(binding.driver, "bind");
+  std::string bound_note = "vornax: " + claim.address + ": driver " + binding.driver + " bound again\n";
+  std::string failed_note = "vornax: " + claim.address + ": the kernel did not bind driver " + binding.driver +
+                            " again; bind it by hand: echo " + claim.address + " > " + bind_path + "\n";
+  int rc = 0;
+  {
+    // From the unbinding on, a release must bind it again: the bind path is
+    // in place before the write, and a signal meanwhile waits for its outcome.
+    SignalsHeld held;
+    claim.bind_path = std::move(bind_path);
+    claim.bound_note = std::move(bound_note);
+    claim.failed_note = std::move(failed_note);
+    rc = sys_.write_small_file(unbind_path.c_str(), claim.address);
+    if (rc != 0) claim.bind_path.clear();
+  }
   if (rc != 0) {
     throw HardwareAccessRefused(refusal_message("Unbinding " + binding.driver + " from " + claim.address,
                                                 "write " + unbind_path, error_text(-rc), permission_cause(sys_)));
   }
-  claim.bind_path = driver_file(binding.driver, "bind");
-  claim.bound_note = "vornax: " + claim.address + ": driver " + binding.driver + " bound again\n";
-  claim.failed_note = "vornax: " + claim.address + ": the kernel did not bind driver " + binding.driver +
-                      " again; bind it by hand: echo " + claim.address + " > " + claim.bind_path + "\n";
   sys_.write_stderr("vornax: " + claim.address + ": unbound driver " + binding.driver + " (" +
                     interfaces_text(binding.interfaces) + ") for this run\n");
 }
 
+void FunctionClaims::read_command(Claim& claim) {
+  if (claim.config_fd < 0) return;
+  uint8_t bytes[kCommandBytes] = {};
+  if (sys_.pread(claim.config_fd, bytes, kCommandBytes, kCommandOffset) != static_cast<long>(kCommandBytes)) return;
+  const uint16_t command = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+  if (RecordedFunction* entry = recorded(claim.function)) {
+    entry->command = command;
+    write_record("Access to adapter " + claim.address);
+  }
+  SignalsHeld held;
+  claim.command = command;
+  claim.command_known = true;
+}
+
+void FunctionClaims::note_register(const PciAddress& function, const RegisterPlace& place,
+                                   std::unique_ptr<RegisterRoute> route) {
+  Claim* claim = find(function);
+  if (claim == nullptr || claim->place_noted) return;
+  if (RecordedFunction* entry = recorded(function)) {
+    entry->place = place;
+    write_record("Register access to " + claim->address);
+  }
+  SignalsHeld held;
+  claim->route = std::move(route);
+  claim->place_noted = true;
+}
+
+void FunctionClaims::write_record(const std::string& what) {
+  std::string failure;
+  bool written = false;
+  {
+    SignalsHeld held;  // never cut short by our own release, which removes it
+    written = record_file_.write(record_, failure);
+  }
+  if (!written) {
+    const std::size_t colon = failure.find(": ");
+    throw HardwareAccessRefused(refusal_message(
+        what, failure.substr(0, colon), failure.substr(colon + 2),
+        std::string("vornax keeps a record of the drivers it unbinds in ") + kUnbindRecordDirectory +
+            ", so that the next run binds them again should this one be killed. Make /run a writable tmpfs "
+            "(mount -t tmpfs tmpfs /run), as the system's start-up normally does, and run again."));
+  }
+}
+
+void FunctionClaims::rest_registers() {
+  SignalsHeld held;
+  for (auto claim = claims_.rbegin(); claim != claims_.rend(); ++claim) {
+    if (!claim->route) continue;
+    put_lines_at_rest(*claim->route);
+    claim->route.reset();
+  }
+}
+
 void FunctionClaims::release() {
+  SignalsHeld held;  // the normal end is never cut in two by a signal's release
   if (released_) return;
   released_ = true;
   for (auto claim = claims_.rbegin(); claim != claims_.rend(); ++claim) {
+    if (claim->route) put_lines_at_rest(*claim->route);
     if (claim->command_known) {
       uint8_t now[kCommandBytes] = {};
       bool read = sys_.pread(claim->config_fd, now, kCommandBytes, kCommandOffset) == static_cast<long>(kCommandBytes);
@@ -103,6 +182,7 @@ void FunctionClaims::release() {
       sys_.write_stderr(rc == 0 ? claim->bound_note : claim->failed_note);
     }
   }
+  record_file_.remove();
 }
 
 }  // namespace vornax

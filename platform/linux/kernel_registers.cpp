@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "platform/linux/access_diagnosis.h"
 #include "platform/linux/dev_mem_memory.h"
@@ -48,12 +49,13 @@ std::string call_cause(LinuxSystem& sys, int error) {
 }  // namespace
 
 KernelRegisters::~KernelRegisters() {
+  claims_.rest_registers();  // through the files and mappings, while they are open
   for (const Mapping& m : mappings_) sys_.munmap(m.base, m.size);
   for (const Window& w : windows_) sys_.close(w.fd);
 }
 
-const KernelRegisters::Window& KernelRegisters::window_for(Space space, uint64_t address, unsigned width_bytes) {
-  for (const Window& w : windows_)
+KernelRegisters::Window& KernelRegisters::window_for(Space space, uint64_t address, unsigned width_bytes) {
+  for (Window& w : windows_)
     if (w.space == space && w.region.holds(address, width_bytes)) return w;
   std::optional<OwnedRegion> owned = pci_.region_holding(space == Space::kIo, address, width_bytes);
   if (!owned) refuse_unheld(space, address);
@@ -82,8 +84,22 @@ volatile uint8_t* KernelRegisters::mapped(const Window& window, uint64_t address
   return mappings_.back().base + (address - first);
 }
 
+void KernelRegisters::note_route(Window& window, uint64_t address, unsigned width_bytes) {
+  const bool io = window.space == Space::kIo;
+  const RegisterPlace place{RegisterMethod::kKernel, io ? RegisterSpace::kIo : RegisterSpace::kMemory, address,
+                            width_bytes};
+  std::unique_ptr<RegisterRoute> route;
+  if (io)
+    route = std::make_unique<ResourceFileRoute>(sys_, window.fd, address - window.region.start, width_bytes);
+  else
+    route = std::make_unique<MappedRoute>(sys_, mapped(window, address, width_bytes), width_bytes);
+  claims_.note_register(window.function, place, std::move(route));
+  window.route_noted = true;
+}
+
 uint32_t KernelRegisters::read(Space space, uint64_t address, unsigned width_bytes) {
-  const Window& window = window_for(space, address, width_bytes);
+  Window& window = window_for(space, address, width_bytes);
+  if (!window.route_noted) note_route(window, address, width_bytes);
   if (space == Space::kMemory) return sys_.mapped_read(mapped(window, address, width_bytes), width_bytes);
   uint8_t bytes[4] = {};
   long got = sys_.pread(window.fd, bytes, width_bytes, address - window.region.start);
@@ -92,7 +108,8 @@ uint32_t KernelRegisters::read(Space space, uint64_t address, unsigned width_byt
 }
 
 void KernelRegisters::write(Space space, uint64_t address, uint32_t value, unsigned width_bytes) {
-  const Window& window = window_for(space, address, width_bytes);
+  Window& window = window_for(space, address, width_bytes);
+  if (!window.route_noted) note_route(window, address, width_bytes);
   if (space == Space::kMemory) {
     sys_.mapped_write(mapped(window, address, width_bytes), value, width_bytes);
     return;

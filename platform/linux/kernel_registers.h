@@ -4,7 +4,9 @@
 // kernel turns into one port instruction; memory regions are mapped from their
 // resource file and accessed with one load or store. Neither ioperm nor
 // /dev/mem is needed, and nothing outside a region the kernel assigned to a
-// function is ever touched.
+// function is ever touched. The first register reached in a function's region
+// (its EEPROM control register) is told to FunctionClaims with its route,
+// whose lines go to rest before the files and mappings close.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +40,7 @@ class KernelRegisters {
     PciAddress function;
     PciRegion region;
     int fd = -1;
+    bool route_noted = false;  // FunctionClaims knows how to reach the register
   };
   struct Mapping {
     uint64_t first;  // address of the first mapped byte (a page of the region)
@@ -45,8 +48,10 @@ class KernelRegisters {
     uint8_t* base;
   };
 
-  const Window& window_for(Space space, uint64_t address, unsigned width_bytes);
+  Window& window_for(Space space, uint64_t address, unsigned width_bytes);
   volatile uint8_t* mapped(const Window& window, uint64_t address, unsigned width_bytes);
+  // Before the first access in a window: the register and its route, told to FunctionClaims.
+  void note_route(Window& window, uint64_t address, unsigned width_bytes);
   [[noreturn]] void refuse_unheld(Space space, uint64_t address);
   [[noreturn]] void refuse_call(const Window& window, const std::string& call, int error);
 

@@ -30,6 +30,10 @@ class LinuxPorts final : public PortIo {
   void out16(uint16_t port, uint16_t value) override;
   void out32(uint16_t port, uint32_t value) override;
 
+  // Asks the kernel for the port now, as the first access would, so that
+  // later accesses make no system call (a signal handler may then make them).
+  void prepare(uint16_t port, unsigned width_bytes) { ensure_access(port, width_bytes); }
+
  private:
   void ensure_access(uint16_t port, unsigned width_bytes);
   PortRange range_to_request(uint16_t first, uint16_t last) const;

@@ -66,6 +66,13 @@ class LinuxSystem {
   virtual int write_small_file(const char* path, const std::string& text) = 0;
   // write(2) of a whole text to standard error; async-signal-safe.
   virtual void write_stderr(const std::string& text) = 0;
+  // mkdir(2) with `mode`: 0 or -errno (-EEXIST when it is there already).
+  virtual int make_directory(const char* path, unsigned mode) = 0;
+  // Puts `text` in place as the file `path` (mode 0600) all at once: written to
+  // "<path>.tmp", never through a link, then renamed over it. 0 or -errno.
+  virtual int replace_file(const char* path, const std::string& text) = 0;
+  // unlink(2): 0 or -errno; async-signal-safe.
+  virtual int remove_file(const char* path) = 0;
   // A note of what hardware the run reaches (a port range granted, a region
   // opened or mapped), for checking a run from outside; silent unless asked for.
   virtual void note_access(const std::string& what) { (void)what; }

@@ -1,6 +1,7 @@
 // The vornax executable: the utility on a real x86 PC under Linux. PCI is
 // reached through the kernel (sysfs) by default, or directly through the
-// configuration ports, I/O ports and /dev/mem with --pci=direct.
+// configuration ports, I/O ports and /dev/mem with --pci=direct. Before the
+// utility runs, drivers that a killed run left unbound are bound again.
 #include <cstdio>
 #include <vector>
 
@@ -20,8 +21,8 @@
 #include "platform/linux/monotonic_timer.h"
 #include "platform/linux/port_instructions.h"
 #include "platform/linux/real_linux_system.h"
-#include "platform/linux/signal_release.h"
 #include "platform/linux/sysfs_pci.h"
+#include "platform/linux/unbind_recovery.h"
 #include "platform/linux/vornax_command_line.h"
 
 namespace {
@@ -30,13 +31,10 @@ using namespace vornax;
 
 constexpr int kExitCodeMask = 0xFF;
 
-void release_claims(void* claims) { static_cast<FunctionClaims*>(claims)->release(); }
-
 int run_through_kernel(RealLinuxSystem& sys, Console& console, Calendar& calendar, const VornaxOptions& options,
                        UtilityArgs& args) {
   SysfsPci pci(sys);
   FunctionClaims claims(sys, pci, options.unbind);
-  SignalRelease on_signal(release_claims, &claims);
   KernelRegisters registers(sys, pci, claims);
   KernelPorts ports(registers);
   KernelMemory memory(registers);
@@ -51,7 +49,6 @@ int run_direct(RealLinuxSystem& sys, Console& console, Calendar& calendar, const
   SysfsPci pci(sys);
   pci.load();  // without sysfs no function can be claimed, and the run goes on as on an old kernel
   FunctionClaims claims(sys, pci, options.unbind);
-  SignalRelease on_signal(release_claims, &claims);
   X86PortInstructions cpu;
   LinuxPorts raw_ports(sys, cpu);
   DevMemMemory raw_memory(sys);
@@ -82,7 +79,7 @@ int main(int argc, char** argv) {
   HostConsole console;
   HostCalendar calendar;
   UtilityArgs args(argc > 0 ? argv[0] : "vornax", options.utility_args);
-  const bool kernel = options.pci == PciMethod::kKernel;
+  const bool kernel = options.pci == PciMethod::kKernel || options.rebind;
   try {
     if (kernel)
       check_kernel_pci_access_possible(sys);
@@ -92,6 +89,9 @@ int main(int argc, char** argv) {
     console.write(refusal.message());
     return refusal.code();
   }
+  X86PortInstructions cpu;
+  const RebindOutcome rebound = rebind_left_drivers(sys, cpu, options.rebind);
+  if (options.rebind) return rebound.not_bound == 0 ? 0 : kExitHardwareRefused;
   try {
     return (kernel ? run_through_kernel(sys, console, calendar, options, args) : run_direct(sys, console, calendar, options, args)) &
            kExitCodeMask;

@@ -7,11 +7,13 @@
 #include <sys/io.h>
 #include <sys/mman.h>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace vornax {
@@ -162,6 +164,30 @@ void RealLinuxSystem::write_stderr(const std::string& text) {
     done += static_cast<std::size_t>(put);
   }
 }
+
+int RealLinuxSystem::make_directory(const char* path, unsigned mode) {
+  return result_or_errno(::mkdir(path, static_cast<mode_t>(mode)));
+}
+
+int RealLinuxSystem::replace_file(const char* path, const std::string& text) {
+  const std::string temporary = std::string(path) + ".tmp";
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return -errno;
+  std::size_t done = 0;
+  int error = 0;
+  while (done < text.size() && error == 0) {
+    ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) error = put < 0 ? errno : EIO;
+    else done += static_cast<std::size_t>(put);
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), path) != 0) error = errno;
+  if (error != 0) ::unlink(temporary.c_str());
+  return -error;
+}
+
+int RealLinuxSystem::remove_file(const char* path) { return result_or_errno(::unlink(path)); }
 
 void RealLinuxSystem::note_access(const std::string& what) {
   if (note_accesses_) write_stderr("vornax: access: " + what + "\n");

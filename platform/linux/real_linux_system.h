@@ -28,6 +28,9 @@ class RealLinuxSystem final : public LinuxSystem {
   FileText read_link(const char* path) override;
   int write_small_file(const char* path, const std::string& text) override;
   void write_stderr(const std::string& text) override;
+  int make_directory(const char* path, unsigned mode) override;
+  int replace_file(const char* path, const std::string& text) override;
+  int remove_file(const char* path) override;
   void note_access(const std::string& what) override;
   std::string machine() override;
 

@@ -6,7 +6,7 @@
 namespace vornax {
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 SignalRelease::Release g_release = nullptr;
 void* g_context = nullptr;

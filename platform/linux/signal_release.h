@@ -1,6 +1,9 @@
-// Cleanup that also runs when the operator interrupts the run: while a
-// SignalRelease lives, SIGINT, SIGTERM and SIGHUP call its release function,
-// then end the process by the same signal, as it would have ended without us.
+// Cleanup that also runs when the run is ended from outside: while a
+// SignalRelease lives, SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE (a reader
+// of standard output that went away) call its release function, then end the
+// process by the same signal, as it would have ended without us. They are
+// caught whatever the process was started with: a quit request or a signal
+// the parent had set to be ignored ends the run like an interrupt.
 #pragma once
 
 #include <csignal>

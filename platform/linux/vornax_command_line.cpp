@@ -19,7 +19,7 @@ void check_form(const std::string& arg) {
   if (name == "pci") {
     if (equals == std::string::npos || equals + 1 == arg.size())
       throw VornaxUsageError("--pci needs a method: --pci=kernel or --pci=direct");
-  } else if (name == "unbind" || name == "parallel" || name == "help") {
+  } else if (name == "unbind" || name == "rebind" || name == "parallel" || name == "help") {
     if (equals != std::string::npos) throw VornaxUsageError("--" + name + " takes no value");
   } else {
     throw VornaxUsageError("unknown option --" + name + " (see vornax --help; the utility's own options start with a "
@@ -37,6 +37,7 @@ VornaxOptions parse_vornax_command_line(int argc, const char* const* argv) {
   options.add_options()
       ("pci", "PCI access method", cxxopts::value<std::string>())
       ("unbind", "unbind bound drivers for the run")
+      ("rebind", "bind again what killed runs left unbound")
       ("parallel", "adapters side by side")
       ("help", "help");
   cxxopts::ParseResult parsed;
@@ -55,6 +56,10 @@ VornaxOptions parse_vornax_command_line(int argc, const char* const* argv) {
       throw VornaxUsageError("--pci=" + method + " is not a PCI access method: write --pci=kernel or --pci=direct");
   }
   result.unbind = parsed.count("unbind") != 0;
+  result.rebind = parsed.count("rebind") != 0;
+  if (result.rebind && !result.utility_args.empty())
+    throw VornaxUsageError("--rebind does not run the utility; leave out its arguments (\"" +
+                           result.utility_args.front() + "\" ...)");
   result.parallel = parsed.count("parallel") != 0;
   result.help = parsed.count("help") != 0;
   return result;
@@ -62,6 +67,7 @@ VornaxOptions parse_vornax_command_line(int argc, const char* const* argv) {
 
 std::string vornax_help_text() {
   return "Usage: vornax [--pci=kernel|direct] [--unbind] [--parallel] [--] [UTILITY ARGUMENTS]\n"
+         "       vornax --rebind\n"
          "\n"
          "Runs the VORNAX utility on this PC's PCI network adapters (as root). The\n"
          "first argument that does not start with \"--\", or a lone \"--\", begins the\n"
@@ -74,15 +80,19 @@ std::string vornax_help_text() {
          "  --pci=direct  the configuration ports, the BIOS32 header, I/O ports and\n"
          "                /dev/mem, as on a machine without a PCI-aware kernel\n"
          "  --unbind      unbind the drivers bound to the adapters for the run and\n"
-         "                bind them again afterwards (also when interrupted);\n"
-         "                without it a bound adapter is refused\n"
+         "                bind them again afterwards, also when the run is ended by\n"
+         "                a signal; without it a bound adapter is refused\n"
+         "  --rebind      only bind again the drivers that a killed vornax run left\n"
+         "                unbound, as every run does first (from the records in\n"
+         "                /run/vornax); runs that still go on are left alone\n"
          "  --parallel    work on the selected adapters side by side; the output,\n"
          "                the EEPROMs and the files are those of the usual run one\n"
          "                adapter after another\n"
          "  --help        show this help and exit\n"
          "\n"
          "Exit codes: the utility's own (0-10, see vornax -exitcodes); 2: a bad vornax\n"
-         "option; 12: the kernel or machine refused access (the message says why).\n";
+         "option; 12: the kernel or machine refused access (the message says why), or\n"
+         "--rebind could not bind a driver again.\n";
 }
 
 }  // namespace vornax

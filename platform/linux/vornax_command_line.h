@@ -1,5 +1,5 @@
 // vornax's own options, given as long options before the utility's
-// arguments: the PCI access method, --unbind, --parallel and --help. Everything from the
+// arguments: the PCI access method, --unbind, --rebind, --parallel and --help. Everything from the
 // first argument that does not start with "--" (or after a lone "--") is the
 // utility's command line, passed on untouched.
 #pragma once
@@ -17,6 +17,7 @@ enum class PciMethod { kKernel, kDirect };
 struct VornaxOptions {
   PciMethod pci = PciMethod::kKernel;
   bool unbind = false;
+  bool rebind = false;    // only bind again what killed runs left unbound
   bool parallel = false;  // work on the selected adapters side by side
   bool help = false;
   std::vector<std::string> utility_args;  // without the program name

@@ -4,6 +4,7 @@
 // words eight to a line). docs/machine-file.md describes every field.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/sim/machine_config.h"
@@ -18,6 +19,12 @@ inline constexpr int kMachineFileVersion = 1;
 // The two EEPROM sizes a machine file may give, and what family B reads.
 inline constexpr int kSmallEepromWords = 64;   // 6 address bits
 inline constexpr int kLargeEepromWords = 256;  // 8 address bits
+
+// The largest machine file read: eight adapters with 256-word parts take
+// about 30 KiB, so this holds hundreds of adapters and thousands of PCI
+// functions; a larger file is no machine, and reading it would only cost
+// memory (a value echoed in a message, a 100 MB string, took 576 MiB).
+inline constexpr uint64_t kMaxMachineFileBytes = 1u << 20;
 
 // Throws MachineFileError naming the field and the problem.
 MachineConfig machine_from_json_text(const std::string& text);

@@ -8,6 +8,7 @@ namespace vornax::sim {
 namespace {
 
 constexpr size_t kMaxHexDigits = 8;  // the widest field is a 32-bit base address register
+constexpr size_t kShownBytes = 32;   // of a value quoted in a message
 constexpr uint64_t kMaxDecimalField = 0xFF;
 
 std::string type_of(const Json& value) {
@@ -40,14 +41,34 @@ uint64_t parse_hex_string(const std::string& text, const std::string& path) {
     value = value * 16 + static_cast<uint64_t>(digit);
   }
   if (!ok)
-    throw MachineFileError(path, "bad hex number \"" + text + "\": write 0x and 1 to 8 hex digits, e.g. \"0x5A3C\"");
+    throw MachineFileError(path, "bad hex number " + quoted_value(text) + ": write 0x and 1 to 8 hex digits, e.g. \"0x5A3C\"");
   return value;
 }
 
 }  // namespace
 
+std::string short_text(std::string_view text) {
+  std::string shown;
+  for (char c : text.substr(0, kShownBytes)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      shown += escaped;
+    } else {
+      shown += c;
+    }
+  }
+  return text.size() > kShownBytes ? shown + "..." : shown;
+}
+
+std::string quoted_value(std::string_view text) {
+  std::string quoted = "\"" + short_text(text) + "\"";
+  return text.size() > kShownBytes ? quoted + " (" + std::to_string(text.size()) + " bytes)" : quoted;
+}
+
 std::string member_path(const std::string& parent, const std::string& key) {
-  return parent.empty() ? key : parent + "." + key;
+  return parent.empty() ? short_text(key) : parent + "." + short_text(key);
 }
 
 std::string element_path(const std::string& parent, size_t index) {

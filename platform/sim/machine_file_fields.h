@@ -8,6 +8,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -28,7 +29,13 @@ class MachineFileError : public std::runtime_error {
   std::string problem_;
 };
 
-// The path of a member and of an array element.
+// A value from the file as a message shows it: at most its first 32 bytes,
+// then "..." (a value may be megabytes long), control characters as \xNN.
+std::string short_text(std::string_view text);
+// The same in double quotes, with the value's length when it was cut.
+std::string quoted_value(std::string_view text);
+
+// The path of a member (a key shown as short_text shows it) and of an array element.
 std::string member_path(const std::string& parent, const std::string& key);
 std::string element_path(const std::string& parent, size_t index);
 

@@ -3,12 +3,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "platform/sim/durable_write.h"
+#include "platform/sim/plain_machine_files.h"
 
 namespace vornax::sim {
 namespace {
@@ -26,12 +28,18 @@ int lock_with_retry(int fd, int operation) {
 MachineFileLock::MachineFileLock(const std::string& machine_file, const std::string& shown_name, std::FILE* notes) {
   const std::string name = lock_name(machine_file);
   // Never through a link: the lock is the real machine file's own.
-  fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd_ < 0) {
     const int error = errno;
     throw SaveError("cannot open the lock file " + name + ": " +
                         (error == ELOOP ? std::string("it is a symbolic link; remove it") : std::strerror(error)),
                     error);
+  }
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    throw SaveError("cannot use the lock file " + name + ": it is " + file_kind_text(st.st_mode) + "; remove it",
+                    EINVAL);
   }
   if (lock_with_retry(fd_, LOCK_EX | LOCK_NB) == 0) return;
   if (errno == EWOULDBLOCK) {

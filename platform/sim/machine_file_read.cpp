@@ -1,5 +1,9 @@
 // Reading and checking a machine file. Every refusal names the field (its
 // JSON path) and the problem; nothing reaches the simulated PC unchecked.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +15,7 @@
 #include "platform/sim/machine_file.h"
 #include "platform/sim/machine_json_parse.h"
 #include "platform/sim/pit_device.h"
+#include "platform/sim/plain_machine_files.h"
 #include "platform/sim/sim_machine.h"
 
 namespace vornax::sim {
@@ -164,7 +169,7 @@ AdapterFamily read_family(ObjectFields& o) {
   if (family == "A") return AdapterFamily::A;
   if (family == "B") return AdapterFamily::B;
   throw MachineFileError(member_path(o.path(), "family"),
-                         "unknown family \"" + family + "\": \"A\" (EEPROM register on an I/O port) or \"B\" (in memory)");
+                         "unknown family " + quoted_value(family) + ": \"A\" (EEPROM register on an I/O port) or \"B\" (in memory)");
 }
 
 AdapterConfig read_adapter(const Json& value, const std::string& path) {
@@ -268,7 +273,7 @@ MachineConfig machine_from_json_text(const std::string& text) {
   ObjectFields o(root, "");
   const std::string format = o.required_string("format");
   if (format != kMachineFileFormat)
-    throw MachineFileError("format", "\"" + format + "\" is not a machine file; expected \"" + kMachineFileFormat + "\"");
+    throw MachineFileError("format", quoted_value(format) + " is not a machine file; expected \"" + kMachineFileFormat + "\"");
   const uint64_t version = o.required_number("version", kMax32);
   if (version != kMachineFileVersion)
     throw MachineFileError("version", "version " + std::to_string(version) + " is not known; this vornax-sim reads version " +
@@ -304,17 +309,41 @@ MachineConfig machine_from_json_text(const std::string& text) {
   return m;
 }
 
-LoadedMachine load_machine(const std::string& file_name) {
-  std::FILE* in = std::fopen(file_name.c_str(), "rb");
-  if (in == nullptr) throw MachineFileError("", std::string("cannot be read: ") + std::strerror(errno));
+namespace {
+
+// The file's text; a file that is no regular file, or larger than any
+// machine, is refused before a byte of it is read.
+std::string read_machine_text(const std::string& file_name) {
+  const int fd = ::open(file_name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw MachineFileError("", std::string("cannot be read: ") + std::strerror(errno));
+  struct stat st {};
+  std::string problem;
+  if (::fstat(fd, &st) != 0)
+    problem = std::string("cannot be read: ") + std::strerror(errno);
+  else if (!S_ISREG(st.st_mode))
+    problem = "is " + file_kind_text(st.st_mode) + ", not a machine file";
+  else if (static_cast<uint64_t>(st.st_size) > kMaxMachineFileBytes)
+    problem = "is " + std::to_string(st.st_size) + " bytes, more than any machine file (at most 1 MiB; eight "
+              "adapters take about 30 KiB)";
   std::string text;
+  if (problem.empty()) text.reserve(static_cast<size_t>(st.st_size));
   char buffer[8192];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
-  const bool failed = std::ferror(in) != 0;
-  const int error = errno;
-  std::fclose(in);
-  if (failed) throw MachineFileError("", std::string("cannot be read: ") + std::strerror(error));
+  for (ssize_t n = 0; problem.empty() && text.size() <= kMaxMachineFileBytes;) {
+    n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) problem = std::string("cannot be read: ") + std::strerror(errno);
+    if (n > 0) text.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (!problem.empty()) throw MachineFileError("", problem);
+  return text;
+}
+
+}  // namespace
+
+LoadedMachine load_machine(const std::string& file_name) {
+  std::string text = read_machine_text(file_name);
   LoadedMachine loaded{machine_from_json_text(text), std::move(text), {}};
   loaded.journal = replay_journal(file_name, loaded.text, loaded.config);
   return loaded;

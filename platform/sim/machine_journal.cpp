@@ -2,6 +2,7 @@
 #include "platform/sim/machine_journal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 
 #include "platform/sim/durable_write.h"
 #include "platform/sim/machine_file_fields.h"
+#include "platform/sim/plain_machine_files.h"
 
 namespace vornax::sim {
 namespace {
@@ -29,14 +31,20 @@ constexpr size_t kReadChunk = 8192;
                                    "the cycles it holds)");
 }
 
-// The journal's bytes; empty and false when there is none. Never through a link.
+// The journal's bytes; empty and false when there is none. Never through a
+// link, and never from a FIFO or anything else that is no regular file.
 bool read_journal(const std::string& path, std::string& text) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) return false;
   if (fd < 0) {
     const int error = errno;
     throw MachineFileError(path, error == ELOOP ? "is a symbolic link; a journal is never read through one"
                                                 : std::string("cannot be read: ") + std::strerror(error));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw MachineFileError(path, "is " + file_kind_text(st.st_mode) + ", not a journal; remove it");
   }
   char buffer[kReadChunk];
   ssize_t n = 0;

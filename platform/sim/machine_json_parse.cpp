@@ -62,6 +62,21 @@ class ShapeWatch {
   std::vector<Container> open_;
 };
 
+// The library quotes the token it stopped at ("last read: '...'", "parsing
+// '...'") whole, however long; the message keeps its start.
+std::string shortened_token(const std::string& what) {
+  for (const char* opening : {"last read: '", "parsing '"}) {
+    const size_t start = what.find(opening);
+    if (start == std::string::npos) continue;
+    const size_t token = start + std::char_traits<char>::length(opening);
+    const size_t expected = what.rfind("; expected ");
+    const size_t end = expected != std::string::npos && expected > token ? expected - 1 : what.rfind('\'');
+    if (end == std::string::npos || end < token) continue;
+    return what.substr(0, token) + short_text(std::string_view(what).substr(token, end - token)) + what.substr(end);
+  }
+  return what;
+}
+
 }  // namespace
 
 Json parse_machine_json(const std::string& text) {
@@ -72,7 +87,7 @@ Json parse_machine_json(const std::string& text) {
     std::string what = e.what();
     const size_t tag_end = what.find("] ");  // drop the library's "[json.exception...]" tag
     if (tag_end != std::string::npos) what = what.substr(tag_end + 2);
-    throw MachineFileError("", "not valid JSON: " + what);
+    throw MachineFileError("", "not valid JSON: " + shortened_token(what));
   }
 }
 

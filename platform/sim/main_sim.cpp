@@ -30,6 +30,7 @@
 #include "platform/sim/machine_file_path.h"
 #include "platform/sim/machine_journal.h"
 #include "platform/sim/machine_report.h"
+#include "platform/sim/plain_machine_files.h"
 #include "platform/sim/run_stats.h"
 #include "platform/sim/sim_command_line.h"
 #include "platform/sim/sim_fault.h"
@@ -200,6 +201,7 @@ int run(int argc, char** argv) {
   std::string real_file;
   try {
     real_file = real_machine_file(options.machine_file);
+    check_machine_files_are_plain(real_file, options.machine_file);
   } catch (const MachinePathError& wrong) {
     return usage_error(wrong.what());
   }

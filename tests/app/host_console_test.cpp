@@ -5,9 +5,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -156,6 +159,34 @@ TEST_F(PseudoTerminal, KeyPollConsumesNothingAndAMultiByteKeyIsOneKey) {
   console_->read_key();
   EXPECT_FALSE(console_->key_available());
 }
+
+// A signal that ends the program while it waits for a key puts the terminal
+// back in line mode first, then ends it as that signal would have.
+class PseudoTerminalSignals : public PseudoTerminal, public testing::WithParamInterface<int> {};
+
+TEST_P(PseudoTerminalSignals, EndTheWaitWithTheTerminalInLineMode) {
+  const tcflag_t before = local_modes();
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    console_->read_key();
+    _exit(0);
+  }
+  for (int i = 0; i < 5000 && (local_modes() & ICANON) != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(local_modes() & ICANON, 0u) << "the wait never began";
+  kill(child, GetParam());
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << status;
+  EXPECT_EQ(local_modes(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminating, PseudoTerminalSignals, testing::Values(SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace
 }  // namespace vornax

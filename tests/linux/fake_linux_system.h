@@ -5,6 +5,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,14 @@ inline std::string status_with_caps(uint64_t effective) {
   return format_text("Name:\tvornax\nUmask:\t0022\nCapInh:\t0000000000000000\nCapPrm:\t%016llx\nCapEff:\t%016llx\n",
                      static_cast<unsigned long long>(effective), static_cast<unsigned long long>(effective));
 }
+// /proc/<pid>/stat as the kernel writes it: the start time is field 22.
+inline std::string stat_text(long pid, uint64_t start) {
+  return format_text("%ld (vornax) R 1 %ld %ld 34816 %ld 4194560 120 0 0 0 3 1 0 0 20 0 1 0 %llu 5840896 330 "
+                     "18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0\n",
+                     pid, pid, pid, pid, static_cast<unsigned long long>(start));
+}
+inline constexpr long kFakePid = 4242;
+inline constexpr uint64_t kFakeStart = 777000;
 inline constexpr uint64_t kAllCaps = 0x000001ffffffffffull;
 inline constexpr uint64_t kCapsWithoutRawio = kAllCaps & ~(1ull << 17);
 
@@ -52,7 +61,16 @@ class FakeLinuxSystem : public LinuxSystem {
   FakeLinuxSystem() {
     files[kProcStatusPath] = {true, status_with_caps(kAllCaps), 0};
     files[kLockdownPath] = {true, "[none] integrity confidentiality\n", 0};
+    be_process(kFakePid, kFakeStart);
   }
+
+  // This process from now on: /proc/self/stat and /proc/<pid>/stat.
+  void be_process(long pid, uint64_t start) {
+    files["/proc/self/stat"] = {true, stat_text(pid, start), 0};
+    files[format_text("/proc/%ld/stat", pid)] = {true, stat_text(pid, start), 0};
+  }
+  // A process that no longer runs: its /proc directory is gone.
+  void end_process(long pid) { files.erase(format_text("/proc/%ld/stat", pid)); }
 
   // Physical memory the fake /dev/mem can map, filled with a byte pattern.
   std::vector<uint8_t>& add_window(uint64_t first, std::size_t size, uint8_t fill = 0) {
@@ -136,6 +154,33 @@ class FakeLinuxSystem : public LinuxSystem {
     return write_result;
   }
   void write_stderr(const std::string& text) override { stderr_text += text; }
+  int make_directory(const char* path, unsigned) override {
+    if (directories.count(path)) return -EEXIST;
+    directories[path];
+    return 0;
+  }
+  // The file appears whole in its directory, as the rename makes it.
+  int replace_file(const char* path, const std::string& text) override {
+    if (replace_result != 0) return replace_result;
+    const std::string p = path;
+    auto dir = directories.find(p.substr(0, p.rfind('/')));
+    if (dir == directories.end()) return -ENOENT;
+    const std::string name = p.substr(p.rfind('/') + 1);
+    if (std::find(dir->second.begin(), dir->second.end(), name) == dir->second.end()) dir->second.push_back(name);
+    files[p] = {true, text, 0};
+    note_file_event("write " + p);
+    return 0;
+  }
+  int remove_file(const char* path) override {
+    const std::string p = path;
+    if (!files.erase(p)) return -ENOENT;
+    auto dir = directories.find(p.substr(0, p.rfind('/')));
+    if (dir != directories.end()) std::erase(dir->second, p.substr(p.rfind('/') + 1));
+    note_file_event("remove " + p);
+    return 0;
+  }
+  // Told of every file written or removed (SimKernel keeps them in its events).
+  virtual void note_file_event(const std::string& event) { (void)event; }
   std::string machine() override { return machine_name; }
 
   // Answers.
@@ -145,6 +190,7 @@ class FakeLinuxSystem : public LinuxSystem {
   std::map<std::string, std::vector<std::string>> directories;
   std::map<std::string, std::string> links;
   int write_result = 0;
+  int replace_result = 0;  // replace_file: 0 or -errno
   int open_result = 7;  // a file descriptor, or -errno
   int mmap_error = 0;
   int ioperm_result = 0;

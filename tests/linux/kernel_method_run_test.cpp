@@ -10,52 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app/run_sequence.h"
 #include "e2e/sim_run.h"
-#include "linux/sim_kernel.h"
-#include "platform/linux/function_claims.h"
-#include "platform/linux/hardware_refusal.h"
-#include "platform/linux/kernel_pci_access.h"
-#include "platform/linux/kernel_registers.h"
-#include "platform/linux/sysfs_pci.h"
+#include "linux/kernel_run.h"
 
 namespace vornax::test {
 namespace {
-
-// One run of the utility through the kernel method on a fresh simulated PC.
-struct KernelRun {
-  explicit KernelRun(const sim::MachineConfig& c) : config(c), t(c), sys(t.machine, c) {}
-
-  int run(std::vector<std::string> args, bool unbind = false) {
-    args.insert(args.begin(), "vornax");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    SysfsPci pci(sys);
-    FunctionClaims claims(sys, pci, unbind);
-    KernelRegisters registers(sys, pci, claims);
-    KernelPorts ports(registers);
-    KernelMemory memory(registers);
-    KernelPciAccess access(sys, pci, claims);
-    Platform platform{ports, memory, t.platform().timer, t.console, t.calendar, access};
-    int code = 0;
-    try {
-      code = run_program(platform, static_cast<int>(args.size()), argv.data()) & 0xFF;
-    } catch (const HardwareAccessRefused& refusal) {
-      refusal_text = refusal.message();
-      code = refusal.code();
-    }
-    EXPECT_EQ(t.machine.violations(), 0u) << ::testing::PrintToString(t.machine.violation_messages());
-    return code;
-  }
-  const std::string& output() const { return t.console.output; }
-  uint16_t command(size_t adapter) { return t.machine.adapter(adapter).function->command(); }
-
-  sim::MachineConfig config;
-  sim::TestMachine t;
-  SimKernel sys;
-  std::string refusal_text;
-};
 
 std::string image_text() {
   std::string text = "; batch image\r\n";
@@ -126,8 +85,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SameRunCase{"BootRomOff", {"-all", "-bd"}}),
     [](const ::testing::TestParamInfo<SameRunCase>& info) { return std::string(info.param.name); });
 
-const PciAddress kFirstAdapter{0, 0, 3, 0};
-
 TEST(KernelMethodDriver, BoundAdapterIsRefusedBeforeAnyAccess) {
   KernelRun kernel(sample_bench());
   kernel.sys.bind(kFirstAdapter, "nicdrv", "eth0");
@@ -158,6 +115,32 @@ TEST(KernelMethodDriver, UnbindRunsAndBindsTheDriverAgain) {
             "vornax: 0000:00:03.0: unbound driver nicdrv (network interface eth0) for this run\n"
             "vornax: 0000:00:03.0: driver nicdrv bound again\n");
   EXPECT_EQ(kernel.output().find("nicdrv"), std::string::npos);  // notes never reach standard output
+  // The record in /run names the function before the unbinding, gains the
+  // command register and the EEPROM register before they are used, and goes
+  // once the driver is bound again, with the part deselected and the command
+  // register as the run found it.
+  const std::string record = "/run/vornax/unbound-4242-777000";
+  EXPECT_EQ(kernel.sys.events,
+            (std::vector<std::string>{"write " + record, "unbind 0000:00:03.0 nicdrv", "write " + record,
+                                      "write " + record,
+                                      "bind 0000:00:03.0 nicdrv select=0 clock=0 data-in=0 command=0x0000",
+                                      "remove " + record}));
+}
+
+TEST(KernelMethodDriver, NoRecordNoUnbinding) {
+  KernelRun kernel(sample_bench());
+  kernel.sys.bind(kFirstAdapter, "nicdrv", "eth0");
+  kernel.sys.replace_result = -EROFS;
+
+  EXPECT_EQ(kernel.run({"-nic=1", "-rw", "3"}, /*unbind=*/true), 12);
+  EXPECT_EQ(kernel.refusal_text,
+            "ERROR: Unbinding nicdrv from 0000:00:03.0 refused (write /run/vornax/unbound-4242-777000: Read-only file "
+            "system). vornax keeps a record of the drivers it unbinds in /run/vornax, so that the next run binds "
+            "them again should this one be killed. Make /run a writable tmpfs (mount -t tmpfs tmpfs /run), as the "
+            "system's start-up normally does, and run again.\n");
+  EXPECT_TRUE(kernel.sys.written.empty());
+  EXPECT_TRUE(kernel.sys.bound(kFirstAdapter));
+  EXPECT_EQ(kernel.sys.resource_accesses, 0u);
 }
 
 TEST(KernelMethodDriver, UnbindRefusedByTheKernelStopsTheRun) {

@@ -32,6 +32,8 @@ TEST(VornaxCommandLine, OwnOptionsComeFirstAndTheRestIsPassedOnUntouched) {
   EXPECT_FALSE(separated.help);
   EXPECT_EQ(separated.utility_args, (std::vector<std::string>{"--help"}));
   EXPECT_TRUE(parse({"--help"}).help);
+  EXPECT_TRUE(parse({"--rebind"}).rebind);
+  EXPECT_FALSE(plain.rebind);
 }
 
 struct BadCase {
@@ -57,7 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"MethodWithoutValue", {"--pci"}, "--pci needs a method"},
                       BadCase{"UnknownOption", {"--nic=1"}, "single \"-\""},
                       BadCase{"UnbindWithValue", {"--unbind=yes"}, "--unbind takes no value"},
-                      BadCase{"ParallelWithValue", {"--parallel=8"}, "--parallel takes no value"}),
+                      BadCase{"ParallelWithValue", {"--parallel=8"}, "--parallel takes no value"},
+                      BadCase{"RebindWithValue", {"--rebind=all"}, "--rebind takes no value"},
+                      BadCase{"RebindWithUtilityArguments", {"--rebind", "-nic=1"},
+                              "--rebind does not run the utility; leave out its arguments (\"-nic=1\" ...)"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -268,6 +268,52 @@ TEST(MachineFile, NumberBeyondADoubleIsRefusedAsNotJson) {
   }
 }
 
+// A value of any length is quoted by its first 32 bytes (and its length), so
+// a long string in the file gives a short message; the JSON library's own
+// messages keep only the start of the token they stopped at.
+struct LongValue {
+  const char* name;
+  std::string text;  // the machine file
+  std::string message;
+};
+
+void PrintTo(const LongValue& c, std::ostream* out) { *out << c.name; }
+
+const std::string kLong(100'000, 'x');
+const std::string kShown = "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...";
+const std::string kHead = R"({"format": "vornax-machine", "version": 1, )";
+
+class LongValueInTheFile : public ::testing::TestWithParam<LongValue> {};
+
+TEST_P(LongValueInTheFile, IsQuotedByItsStart) {
+  try {
+    machine_from_json_text(GetParam().text);
+    ADD_FAILURE() << "accepted";
+  } catch (const MachineFileError& e) {
+    EXPECT_EQ(std::string(e.what()), GetParam().message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, LongValueInTheFile,
+    ::testing::Values(
+        LongValue{"Format", R"({"format": ")" + kLong + R"(", "version": 1, "adapters": []})",
+                  "format: \"" + kShown + "\" (100000 bytes) is not a machine file; expected \"vornax-machine\""},
+        LongValue{"Family", kHead + R"("adapters": [{"family": ")" + kLong + "\"}]}",
+                  "adapters[0].family: unknown family \"" + kShown +
+                      "\" (100000 bytes): \"A\" (EEPROM register on an I/O port) or \"B\" (in memory)"},
+        LongValue{"HexNumber", R"({"format": "vornax-machine", "version": "0x)" + kLong + R"(", "adapters": []})",
+                  "version: bad hex number \"0x" + kShown.substr(0, 30) +
+                      "...\" (100002 bytes): write 0x and 1 to 8 hex digits, e.g. \"0x5A3C\""},
+        LongValue{"Key", kHead + R"("adapters": [], ")" + kLong + "\": 1}", kShown + ": unknown key"},
+        LongValue{"ControlCharacters", kHead + R"("adapters": [], "a\u0001\tb": 1})", "a\\x01\\x09b: unknown key"},
+        LongValue{"StringWithoutItsEnd", kHead + R"("adapters": [], "x": ")" + kLong,
+                  "not valid JSON: parse error at line 1, column 100066: syntax error while parsing value - invalid "
+                  "string: missing closing quote; last read: '\"" + kShown.substr(0, 31) + "...'"},
+        LongValue{"NumberBeyondADouble", kHead + R"("adapters": [], "x": 1)" + std::string(400, '0') + "}",
+                  "not valid JSON: number overflow parsing '1" + std::string(31, '0') + "...'"}),
+    [](const ::testing::TestParamInfo<LongValue>& info) { return std::string(info.param.name); });
+
 // The text between the fence line that opens with `fence` and the next fence.
 std::string fenced_block(const std::string& text, const std::string& after, const std::string& fence) {
   const size_t from = text.find(fence + "\n", text.find(after));

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,6 +87,10 @@ class SimProcess {
       pid_ = -1;
     }
     return status_;
+  }
+  // Sends a signal, as long as the process runs.
+  void signal(int number) {
+    if (running()) ::kill(pid_, number);
   }
   bool running() {
     if (pid_ <= 0) return false;

@@ -8,6 +8,7 @@
 mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
+mount -t tmpfs tmpfs /run   # as a system's start-up makes it: vornax keeps its unbind records there
 cd /tmp
 
 firmware=$(sed -n 's/.*vornax_guest=\([a-z]*\).*/\1/p' /proc/cmdline)
@@ -29,6 +30,12 @@ show() {  # show FILE...: a file's text on the console, for the log of a failed 
 }
 command_register() { hexdump -s 4 -n 2 -e '1/2 "%04x"' "$dev/config"; }
 driver_of() { [ -e "$dev/driver" ] && basename "$(readlink "$dev/driver")"; }
+records() { ls /run/vornax 2>/dev/null; }
+# wait_for TEXT FILE: until the text shows in the file (at most 10 s).
+wait_for() {
+  tries=0
+  while ! grep -q "$1" "$2" 2>/dev/null && [ $tries -lt 100 ]; do sleep 0.1; tries=$((tries + 1)); done
+}
 
 # The first and last port of the test device's I/O region (BAR1), from sysfs.
 bar1=$(sed -n 2p "$dev/resource")
@@ -114,24 +121,72 @@ if [ "$firmware" = seabios ]; then
   check unbind-driver-back [ "$(driver_of)" = pci-stub ]
   check unbind-notes-not-on-stdout eval '! grep -q pci-stub unbind.out'
 
-  # Interrupted while the help page waits for a key (from a pipe that stays
-  # open and empty): the driver comes back.
+  # Runs that wait on the help page for a key, from a pipe that stays open
+  # and empty until the check sends one.
   mkfifo keys
   exec 3<>keys
+
+  # Ended by SIGTERM while the adapter is unbound: the driver comes back.
   vornax --unbind $override -? <&3 >sigterm.out 2>sigterm.err &
   pid=$!
-  tries=0
-  while ! grep -q "unbound driver" sigterm.err 2>/dev/null && [ $tries -lt 100 ]; do sleep 0.1; tries=$((tries + 1)); done
+  wait_for "unbound driver" sigterm.err
   sleep 0.5
   check sigterm-unbound-meanwhile [ -z "$(driver_of)" ]
+  check sigterm-record-meanwhile [ -n "$(records)" ]
   kill -TERM $pid
   wait $pid
   code=$?
-  exec 3>&-
   show sigterm.out sigterm.err
   check sigterm-ended-by-signal [ $code = 143 ]
   check sigterm-bound-again grep -q "driver pci-stub bound again" sigterm.err
   check sigterm-driver-back [ "$(driver_of)" = pci-stub ]
+  check sigterm-command-register [ "$(command_register)" = "$command_before" ]
+  check sigterm-record-gone [ -z "$(records)" ]
+
+  # The reader of its output goes away once it has the listing (vornax ... |
+  # grep -q): the next output meets a closed pipe, SIGPIPE, and the driver
+  # comes back.
+  mkfifo screen
+  vornax --unbind $override -? <&3 >screen 2>sigpipe.err &
+  pid=$!
+  grep -q "NIC Bus" screen  # the listing is out, so the adapter was unbound; then the reader is gone
+  echo >&3                  # a key, should the help page wait for one
+  wait $pid
+  code=$?
+  show sigpipe.err
+  check sigpipe-ended-by-signal [ $code = 141 ]
+  check sigpipe-unbound-then-bound-again [ "$(grep -o 'unbound driver pci-stub\|driver pci-stub bound again' sigpipe.err | tr '\n' /)" = "unbound driver pci-stub/driver pci-stub bound again/" ]
+  check sigpipe-driver-back [ "$(driver_of)" = pci-stub ]
+  check sigpipe-command-register [ "$(command_register)" = "$command_before" ]
+
+  # Killed with SIGKILL, which nothing catches: the driver stays unbound and
+  # the record stays; the next vornax run, whatever it is for, binds the
+  # driver again first (then this one is refused: the adapter is bound).
+  vornax --unbind $override -? <&3 >sigkill.out 2>sigkill.err &
+  pid=$!
+  wait_for "unbound driver" sigkill.err
+  sleep 0.5
+  kill -KILL $pid
+  wait $pid
+  code=$?
+  show sigkill.err
+  check sigkill-ended-by-signal [ $code = 137 ]
+  check sigkill-left-unbound [ -z "$(driver_of)" ]
+  check sigkill-left-record [ -n "$(records)" ]
+  vornax $override >next.out 2>next.err
+  code=$?
+  show next.out next.err
+  check next-run-bound-again grep -q "driver pci-stub bound again; vornax process $pid unbound it" next.err
+  check next-run-driver-back [ "$(driver_of)" = pci-stub ]
+  check next-run-command-register [ "$(command_register)" = "$command_before" ]
+  check next-run-record-gone [ -z "$(records)" ]
+  check next-run-then-refused-exit-12 [ $code = 12 ]
+  vornax --rebind >rebind.out 2>rebind.err
+  code=$?
+  show rebind.err
+  check rebind-exit-0 [ $code = 0 ]
+  check rebind-nothing-left grep -q "no driver was left unbound by an earlier run" rebind.err
+  exec 3>&-
 fi
 
 echo "GUEST-DONE failed=$failed"

@@ -1,0 +1,65 @@
+// One run of vornax through the kernel PCI method on a simulated PC behind the
+// fake kernel, put together as the vornax main does: drivers a killed run left
+// unbound are bound again first, then the utility runs with its functions
+// claimed (the release armed from the start).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/run_sequence.h"
+#include "e2e/sim_run.h"
+#include "linux/sim_kernel.h"
+#include "platform/linux/function_claims.h"
+#include "platform/linux/hardware_refusal.h"
+#include "platform/linux/kernel_pci_access.h"
+#include "platform/linux/kernel_registers.h"
+#include "platform/linux/sysfs_pci.h"
+#include "platform/linux/unbind_recovery.h"
+
+namespace vornax::test {
+
+inline const PciAddress kFirstAdapter{0, 0, 3, 0};  // sample_bench's adapter 1 (family A, 256 words)
+
+struct KernelRun {
+  explicit KernelRun(const sim::MachineConfig& c) : config(c), t(c), sys(t.machine, c), cpu(sys) {}
+
+  int run(std::vector<std::string> args, bool unbind = false) {
+    args.insert(args.begin(), "vornax");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    rebind_left_drivers(sys, cpu, false);
+    int code = 0;
+    try {
+      SysfsPci pci(sys);
+      FunctionClaims claims(sys, pci, unbind);
+      KernelRegisters registers(sys, pci, claims);
+      KernelPorts ports(registers);
+      KernelMemory memory(registers);
+      KernelPciAccess access(sys, pci, claims);
+      Platform platform{ports, memory, t.platform().timer, t.console, t.calendar, access};
+      code = run_program(platform, static_cast<int>(args.size()), argv.data()) & 0xFF;
+    } catch (const HardwareAccessRefused& refusal) {
+      refusal_text = refusal.message();
+      code = refusal.code();
+    }
+    if (check_violations) {
+      EXPECT_EQ(t.machine.violations(), 0u) << ::testing::PrintToString(t.machine.violation_messages());
+    }
+    return code;
+  }
+  const std::string& output() const { return t.console.output; }
+  uint16_t command(size_t adapter) { return t.machine.adapter(adapter).function->command(); }
+
+  sim::MachineConfig config;
+  sim::TestMachine t;
+  SimKernel sys;
+  SimKernel::BusInstructions cpu;
+  std::string refusal_text;
+  bool check_violations = true;  // a run cut short in the middle of a command leaves one
+};
+
+}  // namespace vornax::test
