@@ -18,6 +18,7 @@ namespace vornax {
 struct RunState {
   int16_t result = 0;         // result of the last operation performed
   int16_t failure = 0;        // result of the last operation that failed; 0 if none (the exit code)
+  int16_t failed_slot = -1;   // the slot it failed on; -1 if none
   int16_t adapter_index = 0;  // slot being worked on (0..7)
   uint16_t word_read = 0;     // the word read by the word operations
   uint16_t word_value = 0;    // the word "-WW" writes; "-CB" and "-SB" leave their new word here

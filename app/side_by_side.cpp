@@ -100,7 +100,10 @@ void SideBySide::run(Work work, bool stagger, RunState& state) {
       state.result = l->state.result;
       state.performed = true;
     }
-    if (l->state.failure != 0) state.failure = l->state.failure;
+    if (l->state.failure != 0) {
+      state.failure = l->state.failure;
+      state.failed_slot = l->state.failed_slot;
+    }
   }
 }
 
