@@ -188,8 +188,8 @@ TEST(FileCommands, MissingImageInTheImageAndAddressFormEndsWithEight) {
 }
 
 // A MAC request that programs nothing ends with 8: the utility's own line
-// still shows the address the EEPROM holds, and a note on standard error says
-// why nothing was programmed.
+// says the address was not updated and shows the one the EEPROM still holds,
+// and a note on standard error says why nothing was programmed.
 TEST(FileCommands, MacRequestThatProgramsNothingEndsWithEight) {
   struct Case {
     const char* name;
@@ -215,8 +215,9 @@ TEST(FileCommands, MacRequestThatProgramsNothingEndsWithEight) {
     SimRun sim;
     const std::vector<uint16_t> before = sim.eeprom(0).words();
     EXPECT_EQ(sim.run(c.args), 8);
-    EXPECT_NE(sim.output().find("\n 1: Eeprom MAC Address updated to 025A3C000001"), std::string::npos)
+    EXPECT_NE(sim.output().find("\n 1: Eeprom MAC Address not updated, still 025A3C000001"), std::string::npos)
         << sim.output();
+    EXPECT_EQ(sim.output().find("updated to"), std::string::npos) << sim.output();
     for (const std::string& note : c.notes) EXPECT_NE(sim.notes().find(note), std::string::npos) << sim.notes();
     if (c.eeprom_untouched) {
       EXPECT_EQ(sim.eeprom(0).words(), before);
