@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/run_options.h"
 #include "eeprom/eeprom_device.h"
+#include "files/mac_assign.h"
 #include "hw/wait_scheduler.h"
 #include "pci/adapter_table.h"
 #include "platform/platform.h"
@@ -38,6 +40,9 @@ struct RunContext {
   SideBySide* side = nullptr;
   size_t lane = 0;
   WaitScheduler* scheduler = nullptr;
+  // The address this adapter took in this run: a second address step
+  // programs it again rather than taking (and logging) another.
+  std::optional<AddressTake> address_taken{};
 
   AdapterRecord& adapter() { return record; }
   // The adapter number at the head of every per-adapter message.

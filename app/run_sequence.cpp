@@ -104,15 +104,20 @@ bool programs_parts(const RunOptions& options) {
 }
 
 // Every input file is taken ahead for every adapter, in the order the run one
-// adapter after another reads them; then the lanes run.
+// adapter after another reads them; then the lanes run. An adapter takes one
+// address however many of its operations program one.
 void work_side_by_side(Platform& p, const RunOptions& options, AdapterTable& table, const std::vector<int>& slots,
                        RunState& state) {
   SideBySide side(p, options, table, slots, state);
   for (size_t lane = 0; lane < side.lanes(); ++lane) {
+    bool address_taken = false;
     for (const Operation& operation : kOperationOrder) {
       if (!(options.*operation.requested)) continue;
       if (operation.inputs & kImage) side.take_image(lane);
-      if (operation.inputs & kAddress) side.take_address(lane);
+      if ((operation.inputs & kAddress) && !address_taken) {
+        side.take_address(lane);
+        address_taken = true;
+      }
     }
   }
   side.run(work_on_adapter, programs_parts(options), state);
