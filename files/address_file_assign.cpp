@@ -30,7 +30,7 @@ void reached(AddressStep step) {
 }
 
 std::string error_line(const char* format, const std::string& log_path, const std::string& cause) {
-  char text[1024];
+  char text[2048];
   std::snprintf(text, sizeof text, format, log_path.c_str(), cause.c_str(), log_path.c_str());
   return text;
 }
@@ -50,6 +50,15 @@ AddressFileResult cannot_open(const InputFile& input) {
 }
 
 AddressFileResult lock_failure(const PoolLock& lock, const std::string& log_path, const PoolLockWait& wait) {
+  if (!lock.refusal().empty()) {
+    const std::string lock_path = PoolLock::lock_name(log_path);
+    char text[2048];
+    std::snprintf(text, sizeof text,
+                  "ERROR: Cannot lock address pool %s: its lock file %s is %s, not a plain file; programming "
+                  "skipped. Remove %s (the next run creates it afresh) and run again.\n",
+                  log_path.c_str(), lock_path.c_str(), lock.refusal().c_str(), lock_path.c_str());
+    return not_writable(text);
+  }
   if (lock.timed_out()) {
     return not_writable(error_line(
         "ERROR: Address pool %s stayed locked by another station for more than %s; programming skipped. "

@@ -2,9 +2,12 @@
 // address, a pool in another directory, and what a stopped station leaves.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -124,6 +127,54 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PoolCase{"PoolLog", "station/../pool/eelog.dat", "pool/eelog.dat"},
                       PoolCase{"PoolLogNamedInUpperCase", "station/../POOL/EELOG.DAT", "pool/eelog.dat"},
                       PoolCase{"PlainAddressFileInThePool", "pool/addr.txt", "station/eelog.dat"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Something planted where the lock file belongs is refused, never opened
+// through: a link would have the run create or lock the file it names.
+struct PlantedCase {
+  const char* name;
+  std::function<void(const TempDir&)> plant;
+  std::string kind;
+};
+
+class PlantedLockFile : public ::testing::TestWithParam<PlantedCase> {};
+
+TEST_P(PlantedLockFile, IsRefusedAndNothingIsTaken) {
+  const PlantedCase& c = GetParam();
+  TempDir dir;
+  dir.write("eelog.dat", stock(1));
+  dir.write("kept.txt", "kept\n");
+  c.plant(dir);
+  const std::set<std::string> before = dir.names();
+  FixedCalendar calendar;
+  const AddressFileResult r = take_next_address(dir.path("eelog.dat"), dir.path("eelog.dat"), calendar);
+  EXPECT_EQ(r.outcome, AddressFileOutcome::kLogNotWritable);
+  EXPECT_FALSE(r.address);
+  EXPECT_EQ(r.error.rfind("ERROR: Cannot lock address pool " + dir.path("eelog.dat") + ": its lock file " +
+                              dir.path("eelog.dat.lock") + " is " + c.kind + ", not a plain file; programming skipped.",
+                          0),
+            0u)
+      << r.error;
+  EXPECT_EQ(r.error.back(), '\n');
+  EXPECT_EQ(dir.read("eelog.dat"), stock(1));
+  EXPECT_EQ(dir.read("kept.txt"), "kept\n");
+  EXPECT_EQ(dir.names(), before) << "nothing created, through the link or beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlantedLockFile,
+    ::testing::Values(
+        PlantedCase{"LinkToAFileNotThere",
+                    [](const TempDir& d) {
+                      ASSERT_EQ(::symlink(d.path("made.txt").c_str(), d.path("eelog.dat.lock").c_str()), 0);
+                    },
+                    "a symbolic link"},
+        PlantedCase{"LinkToAFile",
+                    [](const TempDir& d) { ASSERT_EQ(::symlink("kept.txt", d.path("eelog.dat.lock").c_str()), 0); },
+                    "a symbolic link"},
+        PlantedCase{"Fifo", [](const TempDir& d) { ASSERT_EQ(::mkfifo(d.path("eelog.dat.lock").c_str(), 0600), 0); },
+                    "a FIFO (named pipe)"},
+        PlantedCase{"Directory", [](const TempDir& d) { d.make_dir("eelog.dat.lock"); }, "a directory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PoolElsewhereLink, ALinkNamedLikeTheLogStandsForThePoolItPointsTo) {
