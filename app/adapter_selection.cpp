@@ -50,7 +50,9 @@ bool operation_requested(const RunOptions& o) {
 
 int note_skipped_slots(Platform& p, const Selection& selection, const RunOptions& options, uint8_t adapter_count) {
   if (selection.worked.empty() && selection.skipped.empty()) {
-    con_note(p, "vornax: no adapter selected, so nothing was done; choose one with -nic=N (1 to %i) or all with -all.\n",
+    con_note(p,
+             "vornax: no adapter selected, so nothing was done; choose one with -nic=N (1 to %i) or all with "
+             "-all.\n",
              adapter_count);
     return -1;
   }

@@ -393,7 +393,8 @@ TEST_P(RefusedWordOperand, EndsLikeABadParameterAndNamesTheOperand) {
 INSTANTIATE_TEST_SUITE_P(
     Operands, RefusedWordOperand,
     testing::Values(
-        RefusedOperandCase{"WordNotANumber", {"-NIC=1", "-WW", "zz", "0x5A02"}, "-WW: the word number \"zz\" is not a number"},
+        RefusedOperandCase{"WordNotANumber", {"-NIC=1", "-WW", "zz", "0x5A02"},
+                           "-WW: the word number \"zz\" is not a number"},
         RefusedOperandCase{"ValueNotANumber", {"-WW", "5", "zz"}, "-WW: the value \"zz\" is not a number"},
         RefusedOperandCase{"MaskNotANumber", {"-CB", "10", ""}, "-CB: the mask \"\" is not a number"},
         RefusedOperandCase{"OptionTakenAsOperand", {"-RW", "-dump"}, "the word number \"-dump\" is not a number"},

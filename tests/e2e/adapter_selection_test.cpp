@@ -40,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Work on nothing: 2, and each slot's reason.
         SelectionCase{"EmptySlot", {"-nic=5", "-ww", "5", "1"}, 2,
-                      {"vornax: adapter 5 not worked on: there is no such adapter; the listing shows adapters 1 to 3.\n"},
+                      {"vornax: adapter 5 not worked on: there is no such adapter; the listing shows adapters 1 "
+                       "to 3.\n"},
                       kConfigWord},
         SelectionCase{"OtherDevice", {"-nic=3", "-rw", "0x0A"}, 2,
                       {"vornax: adapter 3 not worked on: its device ID is 2F21 and the run works on 2F11 adapters; "
@@ -55,8 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "with -all.\n"},
                       kConfigWord},
         SelectionCase{"AllOfADeviceNoneHas", {"-all", "-device=2F22", "-bd"}, 2,
-                      {"adapter 1 not worked on", "adapter 2 not worked on", "adapter 3 not worked on: its device ID is "
-                       "2F21 and the run works on 2F22 adapters; give -device=2F21"},
+                      {"adapter 1 not worked on", "adapter 2 not worked on",
+                       "adapter 3 not worked on: its device ID is 2F21 and the run works on 2F22 adapters; give "
+                       "-device=2F21"},
                       kConfigWord},
         // A named slot skipped beside an adapter worked on: that one is done,
         // the run says which was not and ends with 2.

@@ -90,7 +90,8 @@ struct SimRun {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const int code = run_program(t->platform(), static_cast<int>(args.size()), argv.data(), RunSettings{parallel}) & 0xFF;
+    const int argc = static_cast<int>(args.size());
+    const int code = run_program(t->platform(), argc, argv.data(), RunSettings{parallel}) & 0xFF;
     if (parts_are_sound) {
       EXPECT_EQ(t->machine.violations(), 0u) << ::testing::PrintToString(t->machine.violation_messages());
     }
