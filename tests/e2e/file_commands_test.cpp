@@ -83,6 +83,26 @@ TEST(FileCommands, EachAdapterOfOneRunGetsTheNextAddress) {
   }
 }
 
+// One address file named run after run (an image and its addresses, board
+// after board): each run takes the next address, since the log records what
+// the runs before handed out, and keeps every record.
+TEST(FileCommands, RunsNamingOneAddressFileGiveEachBoardItsOwnAddress) {
+  ScratchDir dir;
+  write_file("image.txt", image_text());
+  write_file("addresses.txt", kAddresses);
+  SimRun sim;
+  ASSERT_EQ(sim.run({"image.txt", "addresses.txt", "-nic=1"}), 0) << sim.output() << sim.notes();
+  ASSERT_EQ(sim.run({"image.txt", "addresses.txt", "-nic=2"}), 0) << sim.output() << sim.notes();
+  EXPECT_NE(sim.output().find("\n 2: Eeprom MAC Address updated to 02AABBCCDD02"), std::string::npos)
+      << sim.output();
+  EXPECT_EQ(sim.eeprom(0).word(2), 0x01DD);
+  EXPECT_EQ(sim.eeprom(1).word(2), 0x02DD);
+  EXPECT_EQ(read_file("eelog.dat"),
+            "Add\r\n\r\n02aabbccdd01\r\n02AABBCCDD02\t12/16/2026\r\n02aabbccdd01\t12/16/2026\r\n");
+  EXPECT_EQ(sim.run({"-a", "addresses.txt", "-nic=1"}), 8) << "every address of the file is handed out";
+  EXPECT_EQ(read_file("addresses.txt"), kAddresses);
+}
+
 // Two address steps for one adapter (an image with its address file, and -a)
 // program the one address the adapter took; the next adapter takes the next.
 // Taking a second would log an address that no board holds, and with a file
