@@ -110,8 +110,8 @@ class CommandLineParser {
   }
 
   // A word command's operand that is not a number or does not fit its field
-  // is refused like a bad option, with a note naming it: taken as the old
-  // utility took it, it would work on another word or write another value.
+  // is refused like a bad option, with a note naming it: taken as it stands,
+  // it would work on another word or write another value.
   [[noreturn]] void refuse_operand(const char* option, const std::string& problem) {
     con_printf(console_, "%s", kBadParameter);
     con_note(console_, "vornax: %s: %s.\n", option, problem.c_str());
