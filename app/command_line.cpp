@@ -3,19 +3,20 @@
 #include "app/command_line.h"
 
 #include <array>
-#include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/help_text.h"
 #include "app/number_conversion.h"
 #include "app/program_exit.h"
+#include "app/word_operands.h"
 #include "common/result_codes.h"
 #include "platform/console_print.h"
 
 namespace vornax {
 namespace {
 
-constexpr const char* kBadParameter = "ERROR: Bad Parameter!\n";
+constexpr const char* kBadParameter = kBadParameterLine;
 constexpr const char* kNoMapFile = "ERROR: No Map file supplied. \n";
 constexpr const char* kNoMapFileOrMac = "ERROR: No Map file or MAC address supplied. \n";
 constexpr const char* kBadMacLength = "ERROR: Incorrect length on MAC address. \n";
@@ -101,20 +102,35 @@ class CommandLineParser {
   // the command line has ended.
   char* take_operand() { return next_ < argc_ ? argv_[next_++] : nullptr; }
 
-  // A "%i" operand; the help pages when it is missing; empty when the text
-  // holds no number, so the field keeps its value.
-  std::optional<uint16_t> numeric_operand() {
+  // A "%i" operand; the help pages when it is missing.
+  const char* numeric_operand() {
     const char* text = take_operand();
     if (text == nullptr) show_help_pages(console_);
-    return scan_int_16(text);
+    return text;
   }
 
-  void word_number_operand() {
-    if (auto word = numeric_operand()) options_.word_offset = static_cast<int16_t>(*word);
+  // A word command's operand that is not a number or does not fit its field
+  // is refused like a bad option, with a note naming it: taken as it stands,
+  // it would work on another word or write another value.
+  [[noreturn]] void refuse_operand(const char* option, const std::string& problem) {
+    con_printf(console_, "%s", kBadParameter);
+    con_note(console_, "vornax: %s: %s.\n", option, problem.c_str());
+    throw ProgramExit{kResultBadParameter};
   }
 
-  void value_operand(uint16_t& field) {
-    if (auto value = numeric_operand()) field = *value;
+  void word_number_operand(const char* option) {
+    const char* text = numeric_operand();
+    uint32_t word = 0;
+    if (const std::string problem = word_number_problem(text, word); !problem.empty()) refuse_operand(option, problem);
+    options_.word_offset = word;
+    options_.word_option = option;
+    options_.word_operand = text;
+  }
+
+  void value_operand(const char* option, const char* role, uint16_t& field) {
+    const char* text = numeric_operand();
+    if (const std::string problem = word_value_problem(text, role, field); !problem.empty())
+      refuse_operand(option, problem);
   }
 
   // A plain argument names the image file; its operand names the address file
@@ -165,6 +181,7 @@ class CommandLineParser {
     const int16_t number = scan_decimal_16(rest);
     if (number < 1 || number > kAdapterSlots) end_with(kBadParameter, kResultBadParameter);
     options_.selected[static_cast<size_t>(number - 1)] = 1;
+    options_.named[static_cast<size_t>(number - 1)] = 1;
   }
 
   void choose_device(const char* rest) {
@@ -191,24 +208,25 @@ class CommandLineParser {
     con_printf(console_, "Override = %lx\n", static_cast<unsigned long>(options_.override_id));
   }
 
-  void clear_bits(const char*) {
+  // The handlers of exact forms get the whole argument: the option's name.
+  void clear_bits(const char* option) {
     options_.clear_bits = 1;
-    word_number_operand();
-    value_operand(options_.bit_mask);
+    word_number_operand(option);
+    value_operand(option, "the mask", options_.bit_mask);
   }
-  void read_word(const char*) {
+  void read_word(const char* option) {
     options_.read_word = 1;
-    word_number_operand();
+    word_number_operand(option);
   }
-  void set_bits(const char*) {
+  void set_bits(const char* option) {
     options_.set_bits = 1;
-    word_number_operand();
-    value_operand(options_.bit_mask);
+    word_number_operand(option);
+    value_operand(option, "the mask", options_.bit_mask);
   }
-  void write_word(const char*) {
+  void write_word(const char* option) {
     options_.write_word = 1;
-    word_number_operand();
-    value_operand(options_.word_value);
+    word_number_operand(option);
+    value_operand(option, "the value", options_.word_value);
   }
 
   void address_file(const char*) {

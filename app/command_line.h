@@ -9,6 +9,9 @@
 
 namespace vornax {
 
+// The line of every refused option or operand (exit code 3).
+inline constexpr const char* kBadParameterLine = "ERROR: Bad Parameter!\n";
+
 // The override ID of the first argument ("-OVERRIDE=" in any letter case, then
 // a hexadecimal ID dword), read before discovery, which accepts an adapter
 // with that ID. 0 when the first argument carries none. Nothing is modified.

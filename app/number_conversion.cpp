@@ -5,8 +5,6 @@ namespace vornax {
 namespace {
 
 constexpr uint64_t kMax32 = 0xFFFFFFFFu;
-constexpr uint32_t kLong32Max = 0x7FFFFFFFu;          // LONG_MAX of a 32-bit C library
-constexpr uint32_t kLong32MinMagnitude = 0x80000000u;  // magnitude of its LONG_MIN
 
 // White space as the C locale's isspace sees it.
 bool is_c_space(char c) {
@@ -28,7 +26,7 @@ bool is_digit_of(char c, int base) {
 
 }  // namespace
 
-std::optional<ScannedNumber> scan_c_integer(std::string_view text, int base) {
+std::optional<ScannedNumber> scan_c_integer(std::string_view text, int base, size_t* end) {
   size_t i = 0;
   while (i < text.size() && is_c_space(text[i])) ++i;
 
@@ -63,22 +61,19 @@ std::optional<ScannedNumber> scan_c_integer(std::string_view text, int base) {
     }
   }
   if (!any_digit) return std::nullopt;
+  if (end != nullptr) *end = i;
   number.magnitude = number.over_32_bits ? 0 : static_cast<uint32_t>(magnitude);
   return number;
 }
 
-std::optional<uint16_t> scan_int_16(std::string_view text) {
-  const auto number = scan_c_integer(text, 0);
+std::optional<ScannedNumber> scan_whole_int(std::string_view text) {
+  size_t end = 0;
+  const auto number = scan_c_integer(text, 0, &end);
   if (!number) return std::nullopt;
-  uint32_t long_value;  // the 32-bit strtol result, as its two's complement bits
-  if (number->negative) {
-    const bool saturates = number->over_32_bits || number->magnitude > kLong32MinMagnitude;
-    long_value = saturates ? kLong32MinMagnitude : 0u - number->magnitude;
-  } else {
-    const bool saturates = number->over_32_bits || number->magnitude > kLong32Max;
-    long_value = saturates ? kLong32Max : number->magnitude;
+  for (; end < text.size(); ++end) {
+    if (!is_c_space(text[end])) return std::nullopt;
   }
-  return static_cast<uint16_t>(long_value);
+  return number;
 }
 
 std::optional<uint32_t> scan_hex_32_wrapping(std::string_view text) {

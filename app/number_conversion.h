@@ -19,12 +19,14 @@ struct ScannedNumber {
 
 // base 0: decimal, octal after a leading 0, hexadecimal after 0x/0X ("%i").
 // base 16: hexadecimal with an optional 0x/0X ("%lx").
-// Empty when no digit was read; a lone "0x" reads the digit 0.
-std::optional<ScannedNumber> scan_c_integer(std::string_view text, int base);
+// Empty when no digit was read; a lone "0x" reads the digit 0. `end`, when
+// given, receives the position of the first character not read.
+std::optional<ScannedNumber> scan_c_integer(std::string_view text, int base, size_t* end = nullptr);
 
-// "%i" into a 16-bit field: the 32-bit strtol value (saturated at its limits),
-// cut to 16 bits. Empty when no digit was read (the field keeps its value).
-std::optional<uint16_t> scan_int_16(std::string_view text);
+// An operand of the word commands, read as "%i" reads it, which must be a
+// number and nothing else (white space around it aside): "09" (octal 0, then
+// a 9) or "0x" is none. Empty when the text is not wholly a number.
+std::optional<ScannedNumber> scan_whole_int(std::string_view text);
 
 // "%lx" as the 32-bit strtoul gives it: beyond 32 bits it saturates to
 // 0xFFFFFFFF, a negative value wraps. Empty when no digit was read.

@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/run_options.h"
 #include "eeprom/eeprom_device.h"
+#include "files/mac_assign.h"
 #include "hw/wait_scheduler.h"
 #include "pci/adapter_table.h"
 #include "platform/platform.h"
@@ -18,6 +20,7 @@ namespace vornax {
 struct RunState {
   int16_t result = 0;         // result of the last operation performed
   int16_t failure = 0;        // result of the last operation that failed; 0 if none (the exit code)
+  int16_t failed_slot = -1;   // the slot it failed on; -1 if none
   int16_t adapter_index = 0;  // slot being worked on (0..7)
   uint16_t word_read = 0;     // the word read by the word operations
   uint16_t word_value = 0;    // the word "-WW" writes; "-CB" and "-SB" leave their new word here
@@ -37,6 +40,9 @@ struct RunContext {
   SideBySide* side = nullptr;
   size_t lane = 0;
   WaitScheduler* scheduler = nullptr;
+  // The address this adapter took in this run: a second address step
+  // programs it again rather than taking (and logging) another.
+  std::optional<AddressTake> address_taken{};
 
   AdapterRecord& adapter() { return record; }
   // The adapter number at the head of every per-adapter message.

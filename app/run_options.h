@@ -16,9 +16,16 @@ struct RunOptions {
   std::string address_arg;
   uint16_t mac_given = 0;
   std::array<uint16_t, kAdapterSlots> selected{};
+  // Slots named with "-NIC=" (not only by "-ALL"): one the run cannot work on is reported.
+  std::array<uint8_t, kAdapterSlots> named{};
   uint32_t selected_device_id = kDefaultDeviceId;
   uint32_t override_id = 0;
-  int16_t word_offset = 0;
+  // The word number of "-RW", "-WW", "-CB" and "-SB": never negative (the
+  // command line refuses that), and checked against the EEPROM size of every
+  // adapter worked on before any is; beyond 32 bits it reads 0xFFFFFFFF.
+  uint32_t word_offset = 0;
+  std::string word_option;   // the option that gave it ("-RW"), for messages
+  std::string word_operand;  // and its operand as typed
   uint16_t word_value = 0;
   uint16_t bit_mask = 0;
 

@@ -2,6 +2,7 @@
 // line, then the requested operations on each selected adapter in a fixed order.
 #include "app/run_sequence.h"
 
+#include "app/adapter_selection.h"
 #include "app/banner.h"
 #include "app/command_line.h"
 #include "app/config_commands.h"
@@ -12,6 +13,7 @@
 #include "app/run_context.h"
 #include "app/side_by_side.h"
 #include "app/word_commands.h"
+#include "app/word_operands.h"
 #include "pci/adapter_table.h"
 #include "pci/discovery.h"
 #include "platform/console_print.h"
@@ -65,21 +67,13 @@ Task<> work_on_adapter(RunContext& run) {
     if (run.options.*operation.requested) {
       co_await operation.perform(run);
       run.state.performed = true;
-      if (run.state.result != kResultOk) run.state.failure = run.state.result;
+      if (run.state.result != kResultOk) {
+        run.state.failure = run.state.result;
+        run.state.failed_slot = run.state.adapter_index;
+      }
     }
     if (run.side != nullptr && operation.hands_on != kNoHandoff) run.side->pass(run.lane, operation.hands_on);
   }
-}
-
-// The slots to work on: selected, and of the chosen device ID. Any other
-// selected slot (or an empty one) is skipped without a message.
-std::vector<int> slots_to_work_on(const RunOptions& options, AdapterTable& table) {
-  std::vector<int> slots;
-  for (int slot = 0; slot < kAdapterSlots; ++slot) {
-    if (options.selected[static_cast<size_t>(slot)] == 1 && select_adapter(table, slot, options.selected_device_id))
-      slots.push_back(slot);
-  }
-  return slots;
 }
 
 void work_one_after_another(Platform& p, const RunOptions& options, AdapterTable& table,
@@ -110,15 +104,20 @@ bool programs_parts(const RunOptions& options) {
 }
 
 // Every input file is taken ahead for every adapter, in the order the run one
-// adapter after another reads them; then the lanes run.
+// adapter after another reads them; then the lanes run. An adapter takes one
+// address however many of its operations program one.
 void work_side_by_side(Platform& p, const RunOptions& options, AdapterTable& table, const std::vector<int>& slots,
                        RunState& state) {
   SideBySide side(p, options, table, slots, state);
   for (size_t lane = 0; lane < side.lanes(); ++lane) {
+    bool address_taken = false;
     for (const Operation& operation : kOperationOrder) {
       if (!(options.*operation.requested)) continue;
       if (operation.inputs & kImage) side.take_image(lane);
-      if (operation.inputs & kAddress) side.take_address(lane);
+      if ((operation.inputs & kAddress) && !address_taken) {
+        side.take_address(lane);
+        address_taken = true;
+      }
     }
   }
   side.run(work_on_adapter, programs_parts(options), state);
@@ -147,13 +146,23 @@ int16_t run_sequence(Platform& p, int argc, char** argv, RunOptions& options, Ad
   print_listing(p, table, options);
   parse_options(p, argc, argv, options, table.adapter_count);
 
+  // Everything that can refuse the run is settled before the first adapter
+  // is worked on, so a refusal leaves every EEPROM as it was.
+  const Selection selection = select_slots(options, table);
+  const std::vector<int>& slots = selection.worked;
+  if (!word_number_fits(p, options, table, slots)) return kResultBadParameter;
+  if (!operation_requested(options)) return kResultOk;
+  const int last_named_skip = note_skipped_slots(p, selection, options, table.adapter_count);
+  if (slots.empty()) return kResultInvalidAdapter;
+
   state.word_value = options.word_value;
   state.address_source = options.address_arg;
-  const std::vector<int> slots = slots_to_work_on(options, table);
   if (settings.parallel && slots.size() > 1 && !inputs_may_be_dumps(options))
     work_side_by_side(p, options, table, slots, state);
   else
     work_one_after_another(p, options, table, slots, state);
+  // A named adapter that was skipped fails in its slot's place.
+  if (last_named_skip > state.failed_slot) return kResultInvalidAdapter;
   return state.failure;
 }
 

@@ -15,9 +15,11 @@ struct RunSettings {
 };
 
 // Runs the utility on a machine; returns 0 when every operation succeeded,
-// else the result of the last one that failed (the process exit code is its
-// low 8 bits). Arguments are upper-cased in
-// place where the command line examines them.
+// else the result of the last one that failed, counting an adapter named with
+// "-NIC=" that could not be worked on as failing with 2 in its place, and 2
+// when operations were asked for and no adapter could be worked on (the
+// process exit code is its low 8 bits). Arguments are upper-cased in place
+// where the command line examines them.
 int run_program(Platform& p, int argc, char** argv, const RunSettings& settings = {});
 
 }  // namespace vornax

@@ -100,7 +100,10 @@ void SideBySide::run(Work work, bool stagger, RunState& state) {
       state.result = l->state.result;
       state.performed = true;
     }
-    if (l->state.failure != 0) state.failure = l->state.failure;
+    if (l->state.failure != 0) {
+      state.failure = l->state.failure;
+      state.failed_slot = l->state.failed_slot;
+    }
   }
 }
 
@@ -109,8 +112,12 @@ ImageLoad image_input(RunContext& run) {
 }
 
 AddressTake address_input(RunContext& run) {
-  if (run.side != nullptr) return run.side->next_address(run.lane);
-  return take_address(run.platform.calendar, run.state.address_source, run.options.mac_given != 0);
+  if (!run.address_taken) {
+    run.address_taken = run.side != nullptr
+                            ? run.side->next_address(run.lane)
+                            : take_address(run.platform.calendar, run.state.address_source, run.options.mac_given != 0);
+  }
+  return *run.address_taken;
 }
 
 bool EarlierLanesPast::holds() const { return side == nullptr || side->earlier_lanes_past(lane, handoff); }

@@ -5,7 +5,8 @@
 // - each lane prints to a console of its own, shown in slot order;
 // - the input files (image, address file with its log) are taken for every
 //   lane first, in slot order and in the order of the operations, before any
-//   part is programmed: the same reads and log writes, in the same order;
+//   part is programmed: the same reads and log writes, in the same order (one
+//   address per adapter, however many of its operations program one);
 // - where one adapter's work hands something to the next one's (the word a
 //   "-CB" or "-SB" leaves for a later "-WW", a dump file that may bear the
 //   same name), the later lane waits until every earlier lane has passed;
@@ -91,7 +92,8 @@ class SideBySide {
 };
 
 // What the operations ask of the run, whichever way it works: with no lanes,
-// inputs are read when asked for and nothing waits for another adapter.
+// inputs are read when asked for and nothing waits for another adapter. An
+// adapter takes its address once; every address step of it programs that one.
 ImageLoad image_input(RunContext& run);
 AddressTake address_input(RunContext& run);
 struct EarlierLanesPast {

@@ -112,7 +112,9 @@ void BM_ProgramImageAndMac256(benchmark::State& state) {
   const uint64_t ticks = writes * write_floor_ticks(8) + 2 * read_floor_ticks(8, 256) + 3 * read_floor_ticks(8);
   const uint64_t floor_ns = ticks * kTickNs + discovery_floor_ns(config.adapters[0], config.costs.spin_ns);
   run_bench(state, config, floor_ns, [](sim::SimMachine& m) {
+    // A fresh address file and no log: the log would record the address as handed out.
     std::ofstream("ADDRESSES.TXT") << "02AABBCCDD01\r\n";
+    std::filesystem::remove("eelog.dat");
     if (run(m, {"IMAGE.TXT", "ADDRESSES.TXT", "-nic=1"}) != 0) std::abort();
   });
 }

@@ -8,6 +8,7 @@
 namespace vornax {
 
 inline constexpr int16_t kResultOk = 0;
+inline constexpr int16_t kResultInvalidAdapter = 2;
 inline constexpr int16_t kResultBadParameter = 3;
 inline constexpr int16_t kResultWriteFailed = 6;
 inline constexpr int16_t kResultFileError = 8;

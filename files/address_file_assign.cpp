@@ -11,17 +11,14 @@
 #include <memory>
 
 #include "files/address_log.h"
-#include "files/dos_text.h"
 #include "files/file_open.h"
+#include "files/log_passes.h"
 #include "files/output_file.h"
 #include "files/temp_log.h"
+#include "files/used_addresses.h"
 
 namespace vornax {
 namespace {
-
-// The address file is read and the log written in pieces of this size, so a
-// run's memory does not grow with the pool.
-constexpr size_t kChunkBytes = 64 * 1024;
 
 AddressStepProbe g_step_probe = nullptr;
 
@@ -30,7 +27,7 @@ void reached(AddressStep step) {
 }
 
 std::string error_line(const char* format, const std::string& log_path, const std::string& cause) {
-  char text[1024];
+  char text[2048];
   std::snprintf(text, sizeof text, format, log_path.c_str(), cause.c_str(), log_path.c_str());
   return text;
 }
@@ -50,6 +47,15 @@ AddressFileResult cannot_open(const InputFile& input) {
 }
 
 AddressFileResult lock_failure(const PoolLock& lock, const std::string& log_path, const PoolLockWait& wait) {
+  if (!lock.refusal().empty()) {
+    const std::string lock_path = PoolLock::lock_name(log_path);
+    char text[2048];
+    std::snprintf(text, sizeof text,
+                  "ERROR: Cannot lock address pool %s: its lock file %s is %s, not a plain file; programming "
+                  "skipped. Remove %s (the next run creates it afresh) and run again.\n",
+                  log_path.c_str(), lock_path.c_str(), lock.refusal().c_str(), lock_path.c_str());
+    return not_writable(text);
+  }
   if (lock.timed_out()) {
     return not_writable(error_line(
         "ERROR: Address pool %s stayed locked by another station for more than %s; programming skipped. "
@@ -69,26 +75,19 @@ AddressFileResult log_failure(const LogStepFailure& failure, const std::string& 
   return not_writable(error_line(format.c_str(), log_path, std::strerror(failure.error)));
 }
 
-// Copies the address file into the new log, line by line, deciding as it goes.
-// False when the address file cannot be read to its end; `written` tells a
-// failed write.
-bool stream_log(InputFile& input, TempLog& temp, AddressLogBuilder& builder, LogStepFailure& written) {
-  auto buffer = std::make_unique<char[]>(kChunkBytes);
-  std::string log;
-  const auto add = [&](std::string_view line) { builder.add(line, log); };
-  DosLineSplitter splitter;
-  for (;;) {
-    const ssize_t n = read_input_chunk(input, buffer.get(), kChunkBytes);
-    if (n < 0) return false;
-    const bool more = n > 0 && splitter.feed(std::string_view(buffer.get(), static_cast<size_t>(n)), add);
-    if (log.size() >= kChunkBytes || !more) {
-      if (!more) splitter.finish(add);
-      written = temp.append(log);
-      if (written.error != 0) return true;
-      log.clear();
-    }
-    if (!more) return true;
-  }
+// The log of earlier runs, when the address file is another file: none when
+// there is no log yet.
+struct OlderLog {
+  InputFile file;
+  bool present = false;
+};
+
+AddressFileResult older_log_failure(const InputFile& older, const std::string& log_path) {
+  const std::string cause = older.why.empty() ? std::string("it cannot be read") : older.why;
+  return not_writable(error_line(
+      "ERROR: Cannot read log file %s (%s); programming skipped. The log records the addresses handed out; "
+      "make %s a readable plain file, or move it away if it is no log.\n",
+      log_path, cause));
 }
 
 }  // namespace
@@ -96,8 +95,10 @@ bool stream_log(InputFile& input, TempLog& temp, AddressLogBuilder& builder, Log
 void set_address_step_probe(AddressStepProbe probe) { g_step_probe = probe; }
 
 std::string pool_log_path(const std::string& address_path, const std::string& log_name) {
+  // The log itself, by its exact name or the one name that matches it ignoring case.
+  const std::string own_log = resolve_input_name(log_name).value_or(log_name);
   const auto on_disk = resolve_input_name(address_path);
-  if (!on_disk) return log_name;
+  if (!on_disk) return own_log;
   std::string target = *on_disk;
   struct stat st {};
   if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -105,7 +106,7 @@ std::string pool_log_path(const std::string& address_path, const std::string& lo
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(target.c_str(), nullptr), &std::free);
     if (real) target = real.get();
   }
-  return base_name_of(target) == base_name_of(log_name) ? target : log_name;
+  return same_name_ignoring_case(base_name_of(target), base_name_of(log_name)) ? target : own_log;
 }
 
 AddressFileResult take_next_address(const std::string& address_path, const std::string& log_name,
@@ -129,11 +130,28 @@ AddressFileResult take_next_address(const std::string& address_path, const std::
   struct stat st {};
   if (::lstat(log_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return log_failure({EISDIR, "write"}, log_path);
 
+  // The addresses recorded as used: by the address file, and by the log of
+  // earlier runs when the address file is another file. None is taken again.
+  OlderLog older;
+  older.file = open_input_file(log_path, kAddressFileMaxBytes);
+  older.present = older.file.refusal != InputRefusal::kNotFound && !same_file(input, older.file);
+  if (older.present && older.file.refusal != InputRefusal::kNone) return older_log_failure(older.file, log_path);
+  UsedAddresses in_address_file, in_older_log;
+  if (!note_used_addresses(input, in_address_file)) return cannot_open(input);
+  if (older.present && !note_used_addresses(older.file, in_older_log)) return older_log_failure(older.file, log_path);
+
   TempLog temp(log_path);
   if (temp.created().error != 0) return log_failure(temp.created(), log_path);
-  AddressLogBuilder builder([&calendar] { return calendar.today(); });
+  AddressLogBuilder builder([&calendar] { return calendar.today(); }, [&](const MacBytes& address) {
+    return in_address_file.contains(address) || in_older_log.contains(address);
+  });
   LogStepFailure failure;
   if (!stream_log(input, temp, builder, failure)) return cannot_open(input);
+  if (failure.error != 0) return log_failure(failure, log_path);
+  std::optional<MacBytes> taken;
+  if (builder.chosen()) taken = builder.address();
+  if (older.present && !append_older_records(older.file, in_address_file, taken, temp, failure))
+    return older_log_failure(older.file, log_path);
   if (failure.error != 0) return log_failure(failure, log_path);
 
   if (failure = temp.finish(); failure.error != 0) return log_failure(failure, log_path);
@@ -146,7 +164,7 @@ AddressFileResult take_next_address(const std::string& address_path, const std::
   reached(AddressStep::kLogDurable);
 
   AddressFileResult result;
-  if (builder.chosen()) result.address = builder.address();
+  result.address = taken;
   return result;
 }
 

@@ -16,25 +16,73 @@ bool DosLineSplitter::feed(std::string_view bytes, const LineSink& on_line) {
   }
   while (!bytes.empty()) {
     const size_t lf = bytes.find('\n');
-    if (lf == std::string_view::npos) {
-      partial_.append(bytes);
-      break;
-    }
-    std::string_view line = bytes.substr(0, lf);
-    if (!partial_.empty()) {
-      partial_.append(line);
-      line = partial_;
-    }
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // CR LF ends the line
-    on_line(line);
-    partial_.clear();
-    bytes.remove_prefix(lf + 1);
+    const bool ends = lf != std::string_view::npos;
+    line_part(bytes.substr(0, ends ? lf : bytes.size()), ends, on_line);
+    bytes.remove_prefix(ends ? lf + 1 : bytes.size());
   }
   return !ended_;
 }
 
+// The next bytes of the current line; `ends`: its LF follows them.
+void DosLineSplitter::line_part(std::string_view part, bool ends, const LineSink& on_line) {
+  if (in_long_) {
+    long_piece(part, ends);
+    return;
+  }
+  const size_t length = partial_.size() + part.size();
+  const bool cr_end = ends && (part.empty() ? !partial_.empty() && partial_.back() == '\r' : part.back() == '\r');
+  // Without its LF yet, a last CR may still turn out to be the line end.
+  const bool over_long = max_line_ > 0 && length > max_line_ + ((ends && cr_end) || !ends ? 1 : 0);
+  if (over_long) {
+    in_long_ = true;
+    const std::string held = std::move(partial_);
+    partial_.clear();
+    long_piece(held, false);
+    long_piece(part, ends);
+    return;
+  }
+  if (!ends) {
+    partial_.append(part);
+    return;
+  }
+  std::string_view line = part;
+  if (!partial_.empty()) {
+    partial_.append(part);
+    line = partial_;
+  }
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // CR LF ends the line
+  on_line(line);
+  partial_.clear();
+}
+
+void DosLineSplitter::long_piece(std::string_view piece, bool last) {
+  if (pending_cr_) {
+    pending_cr_ = false;
+    if (!(last && piece.empty())) on_long_("\r", false);  // not the line end after all
+  }
+  if (!piece.empty() && piece.back() == '\r') {
+    piece.remove_suffix(1);  // the line end when the LF follows; else held until that is known
+    pending_cr_ = !last;
+  }
+  if (!piece.empty() || last) on_long_(piece, last);
+  if (last) in_long_ = false;
+}
+
 void DosLineSplitter::finish(const LineSink& on_line) {
-  if (!partial_.empty()) on_line(partial_);  // a lone CR at its end is part of the line
+  if (in_long_) {
+    // A lone CR at the end is part of the line.
+    if (pending_cr_) on_long_("\r", false);
+    pending_cr_ = false;
+    on_long_({}, true);
+    in_long_ = false;
+    return;
+  }
+  // A lone CR at its end is part of the line.
+  if (max_line_ > 0 && partial_.size() > max_line_) {
+    on_long_(partial_, true);
+  } else if (!partial_.empty()) {
+    on_line(partial_);
+  }
   partial_.clear();
 }
 

@@ -18,14 +18,6 @@ namespace {
 
 char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-  }
-  return true;
-}
-
 // The one entry of the directory whose name equals part ignoring case.
 std::optional<std::string> unique_match(const std::string& directory, std::string_view part) {
   DIR* dir = opendir(directory.c_str());
@@ -35,7 +27,7 @@ std::optional<std::string> unique_match(const std::string& directory, std::strin
   while (const dirent* entry = readdir(dir)) {
     const std::string_view entry_name = entry->d_name;
     if (entry_name == "." || entry_name == "..") continue;
-    if (same_ignoring_case(entry_name, part)) {
+    if (same_name_ignoring_case(entry_name, part)) {
       ++matches;
       found = std::string(entry_name);
     }
@@ -68,6 +60,14 @@ InputFile refused_not_regular(const std::string& name, mode_t mode) {
 }
 
 }  // namespace
+
+bool same_name_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
+  }
+  return true;
+}
 
 std::optional<std::string> resolve_input_name(const std::string& name) {
   if (name.empty()) return std::nullopt;
@@ -124,6 +124,7 @@ InputFile open_input_file(const std::string& name, uint64_t max_bytes) {
                   "it holds " + std::to_string(size) + " bytes, more than the " + std::to_string(max_bytes) +
                       " bytes allowed for it; check that the right file is named");
   }
+  file.size = size;
   file.left = size;
   return file;
 }
@@ -142,6 +143,21 @@ ssize_t read_input_chunk(InputFile& file, char* buffer, size_t capacity) {
   // A file cut short while it was read simply ends sooner.
   file.left = n == 0 ? 0 : file.left - static_cast<uint64_t>(n);
   return n;
+}
+
+bool rewind_input(InputFile& file) {
+  if (::lseek(file.fd.get(), 0, SEEK_SET) != 0) {
+    file = refused(file.name, InputRefusal::kReadError, std::strerror(errno));
+    return false;
+  }
+  file.left = file.size;
+  return true;
+}
+
+bool same_file(const InputFile& a, const InputFile& b) {
+  struct stat sa {}, sb {};
+  if (::fstat(a.fd.get(), &sa) != 0 || ::fstat(b.fd.get(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 void note_unreadable_input(const InputFile& file) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "files/unique_fd.h"
 
@@ -34,10 +35,14 @@ enum class InputRefusal {
 struct InputFile {
   std::string name;     // as the command line gave it
   UniqueFd fd;          // open for reading when refusal is kNone
-  uint64_t left = 0;    // bytes still to read, from the size at opening
+  uint64_t size = 0;    // the size at opening: reading stops there
+  uint64_t left = 0;    // bytes still to read
   InputRefusal refusal = InputRefusal::kNone;
   std::string why;      // for the note on standard error; empty for kNone and kNotFound
 };
+
+// Whether two names are the same ignoring the case of ASCII letters.
+bool same_name_ignoring_case(std::string_view a, std::string_view b);
 
 // The name under which the file lies on disk; nullopt when there is none.
 std::optional<std::string> resolve_input_name(const std::string& name);
@@ -47,6 +52,13 @@ InputFile open_input_file(const std::string& name, uint64_t max_bytes);
 // Reads the next bytes, at most `capacity`; 0 at the end. -1 when reading
 // fails: the file is then refused with kReadError.
 ssize_t read_input_chunk(InputFile& file, char* buffer, size_t capacity);
+
+// Back to the start, to read the file again up to its size at opening.
+// False when the system refuses (the file is then refused with kReadError).
+bool rewind_input(InputFile& file);
+
+// Whether two open files are one file (also under two names, or a link).
+bool same_file(const InputFile& a, const InputFile& b);
 
 // Tells on standard error why the file cannot be read (nothing for a name
 // that is not there: the utility's own message says enough).

@@ -2,6 +2,8 @@
 // address file or from a "-MAC=" text, then showing what the EEPROM holds.
 #include "files/mac_assign.h"
 
+#include <algorithm>
+
 #include "common/result_codes.h"
 #include "eeprom/checksum.h"
 #include "eeprom/microwire.h"
@@ -28,10 +30,20 @@ Task<bool> program_address(EepromDevice eeprom, const MacBytes& bytes) {
 }
 
 // Re-read the address, so the record (and a later dump's name) shows what the
-// EEPROM holds; the line shows it too, whether or not the new address took.
-Task<> finish(EepromDevice eeprom, AdapterRecord& adapter, int adapter_number) {
+// EEPROM holds, and show it. The line says "updated to" only when the address
+// was programmed and the EEPROM holds it, or when the EEPROM's address changed
+// at all (a part that took some words); else "not updated, still": a person
+// or a script reading the screen is never told of an update that did not happen.
+Task<> finish(EepromDevice eeprom, AdapterRecord& adapter, int adapter_number, const std::optional<MacBytes>& address,
+              bool all_written) {
+  const std::array<uint8_t, 6> before = adapter.mac;
   co_await read_adapter_mac(eeprom, adapter);
-  con_printf(eeprom.platform, "\n %i: Eeprom MAC Address updated to %s", adapter_number, adapter.mac_text);
+  const bool holds_it = address && all_written && std::equal(address->begin(), address->end(), adapter.mac.begin());
+  if (address && (holds_it || adapter.mac != before)) {
+    con_printf(eeprom.platform, "\n %i: Eeprom MAC Address updated to %s", adapter_number, adapter.mac_text);
+  } else {
+    con_printf(eeprom.platform, "\n %i: Eeprom MAC Address not updated, still %s", adapter_number, adapter.mac_text);
+  }
 }
 
 // Why a "-MAC=" text programmed nothing: the first character that is not a
@@ -91,7 +103,7 @@ Task<int16_t> program_taken_address(EepromDevice eeprom, AdapterRecord& adapter,
   }
   bool all_written = false;
   if (take.address) all_written = co_await program_address(eeprom, *take.address);
-  co_await finish(eeprom, adapter, adapter_number);
+  co_await finish(eeprom, adapter, adapter_number, take.address, all_written);
   if (!take.address) {
     if (take.from_text)
       note_text_not_hex(p, adapter_number, take.source);

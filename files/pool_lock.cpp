@@ -2,6 +2,7 @@
 #include "files/pool_lock.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -31,6 +32,38 @@ bool try_lock(int fd) {
 
 bool held_by_another(int error) { return error == EACCES || error == EAGAIN; }
 
+const char* kind_of(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO (named pipe)";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISDIR(mode)) return "a directory";
+  return "no plain file";
+}
+
+// Opens the lock file, creating it when missing, never through a link and
+// never waiting (O_NONBLOCK: a FIFO there opens at once, to be refused).
+// Empty `refusal` and a valid descriptor, or why not.
+UniqueFd open_lock_file(const std::string& lock_path, std::string& refusal, int& error) {
+  UniqueFd fd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                     kLockFileMode));
+  if (!fd.valid()) {
+    error = errno;
+    struct stat st {};
+    if (::lstat(lock_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      refusal = S_ISLNK(st.st_mode) ? "a symbolic link" : kind_of(st.st_mode);
+    return fd;
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) {
+    error = errno;
+    fd.reset();
+  } else if (!S_ISREG(st.st_mode)) {
+    refusal = kind_of(st.st_mode);
+    fd.reset();
+  }
+  return fd;
+}
+
 }  // namespace
 
 std::string wait_text(std::chrono::milliseconds limit) {
@@ -41,11 +74,8 @@ std::string wait_text(std::chrono::milliseconds limit) {
 
 PoolLock::PoolLock(const std::string& lock_path, const PoolLockWait& wait)
     : in_process_(in_process_mutex()) {
-  fd_ = UniqueFd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kLockFileMode));
-  if (!fd_.valid()) {
-    error_ = errno;
-    return;
-  }
+  fd_ = open_lock_file(lock_path, refusal_, error_);
+  if (!fd_.valid()) return;
   const auto deadline = std::chrono::steady_clock::now() + wait.limit;
   auto pause = kFirstPause;
   bool noted = false;

@@ -21,7 +21,10 @@
 //
 // The log itself cannot carry the lock: it is replaced by a rename. The lock
 // file is never removed: removing it would let a third station lock a new
-// file while the second still holds the old one.
+// file while the second still holds the old one. It is never opened through a
+// symbolic link (created through one planted there, as root, it would create
+// or lock any file the link names), and only a plain file is taken as it: a
+// link, FIFO, device or directory in its place is refused.
 #pragma once
 
 #include <chrono>
@@ -58,12 +61,15 @@ class PoolLock {
   bool held() const { return fd_.valid(); }
   bool timed_out() const { return timed_out_; }  // another station held it the whole time
   int error() const { return error_; }           // errno when it could not be taken otherwise
+  // What lies in the lock file's place when it is no plain file ("a symbolic link"); else empty.
+  const std::string& refusal() const { return refusal_; }
 
  private:
   std::unique_lock<std::mutex> in_process_;
   UniqueFd fd_;  // closed (the lock released) before the mutex
   bool timed_out_ = false;
   int error_ = 0;
+  std::string refusal_;
 };
 
 }  // namespace vornax

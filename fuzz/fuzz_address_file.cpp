@@ -4,12 +4,13 @@
 // Checked against the file format, read independently here:
 // - the lines are those of the text before the first Ctrl-Z, split at LF with
 //   a CR before the LF dropped, a last line without LF still a line;
-// - the chosen line is the first without "/" that begins with 12 hex digits,
-//   and the address is those 12 digits;
-// - the log has one line per input line, each ending CR LF: a line with "/"
-//   and every line after the chosen one copied unchanged, the chosen line's
-//   leading hex digits, a tab and the date, every other line its leading hex
-//   digits;
+// - a line longer than kLongestAddressLine is never taken nor a record;
+// - the chosen line is the first without "/" that begins with 12 hex digits
+//   whose address no line with "/" records, and the address is those 12 digits;
+// - the log has one line per input line, each ending CR LF: a line with "/",
+//   an over-long line that begins with 12 hex digits and every line after the
+//   chosen one copied unchanged, the chosen line's leading hex digits, a tab
+//   and the date, every other line its leading hex digits;
 // - the file operation writes exactly that log to "eelog.dat" and programs
 //   exactly that address, once;
 // - the log used as the next address file hands out the next address line
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -66,13 +68,7 @@ std::vector<std::string> reference_lines(std::string_view raw) {
 }
 
 bool used(std::string_view line) { return line.find('/') != std::string_view::npos; }
-
-std::optional<size_t> reference_choice(const std::vector<std::string>& lines, size_t from = 0) {
-  for (size_t i = from; i < lines.size(); ++i) {
-    if (!used(lines[i]) && hex_run(lines[i]).size() >= 12) return i;
-  }
-  return std::nullopt;
-}
+bool over_long(std::string_view line) { return line.size() > kLongestAddressLine; }
 
 MacBytes address_of(std::string_view line) {
   MacBytes bytes{};
@@ -80,6 +76,25 @@ MacBytes address_of(std::string_view line) {
     bytes[i] = static_cast<uint8_t>(nibble(line[2 * i]) << 4 | nibble(line[2 * i + 1]));
   }
   return bytes;
+}
+
+// The addresses the lines record as used.
+std::set<MacBytes> recorded(const std::vector<std::string>& lines) {
+  std::set<MacBytes> addresses;
+  for (const std::string& line : lines) {
+    if (!over_long(line) && used(line) && hex_run(line).size() >= 12) addresses.insert(address_of(line));
+  }
+  return addresses;
+}
+
+std::optional<size_t> reference_choice(const std::vector<std::string>& lines, const std::set<MacBytes>& taken,
+                                       size_t from = 0) {
+  for (size_t i = from; i < lines.size(); ++i) {
+    if (!over_long(lines[i]) && !used(lines[i]) && hex_run(lines[i]).size() >= 12 &&
+        taken.count(address_of(lines[i])) == 0)
+      return i;
+  }
+  return std::nullopt;
 }
 
 // The log's lines; each must end CR LF.
@@ -98,7 +113,8 @@ void check_log(const std::vector<std::string>& lines, std::optional<size_t> chos
   const std::vector<std::string> logged = log_lines(log);
   FUZZ_CHECK(logged.size() == lines.size());
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (used(lines[i]) || (chosen && i > *chosen)) {
+    const bool kept_whole = over_long(lines[i]) && hex_run(lines[i]).size() >= 12;  // else it would turn takeable
+    if (used(lines[i]) || kept_whole || (chosen && i > *chosen)) {
       FUZZ_CHECK(logged[i] == lines[i]);
     } else if (chosen && i == *chosen) {
       FUZZ_CHECK(logged[i] == std::string(hex_run(lines[i])) + "\t" + std::string(kFuzzDateText));
@@ -148,7 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The reader and the log builder.
   const std::vector<std::string> lines = reference_lines(raw);
-  const std::optional<size_t> chosen = reference_choice(lines);
+  const std::set<MacBytes> taken = recorded(lines);
+  const std::optional<size_t> chosen = reference_choice(lines, taken);
   FUZZ_CHECK(split_dos_lines(raw) == lines);
   const AddressLog built = build_address_log(raw, kFuzzDate);
   FUZZ_CHECK(built.chosen == chosen);
@@ -167,8 +184,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const FileRun second = run_file_operation(kLogFile);
   const std::vector<std::string> relogged = reference_lines(first.log);
   FUZZ_CHECK(relogged.size() == lines.size());
-  const std::optional<size_t> next = chosen ? reference_choice(lines, *chosen + 1) : std::nullopt;
-  FUZZ_CHECK(reference_choice(relogged) == next);
+  std::set<MacBytes> taken_then = taken;
+  if (chosen) taken_then.insert(address_of(lines[*chosen]));
+  const std::optional<size_t> next = chosen ? reference_choice(lines, taken_then, *chosen + 1) : std::nullopt;
+  FUZZ_CHECK(reference_choice(relogged, recorded(relogged)) == next);
   FUZZ_CHECK(second.programmed.size() == (next ? 1u : 0u));
   if (next) FUZZ_CHECK(second.programmed[0] == address_of(lines[*next]));
   if (!chosen) FUZZ_CHECK(second.log == first.log);

@@ -4,7 +4,8 @@
 //
 // Checked on every input:
 // - the numeric conversions agree with the C library's strtol/strtoul family,
-//   narrowed to the 32-bit library's results, on every argument;
+//   narrowed to the 32-bit library's results, on every argument (a word
+//   command's operand must hold nothing after its number);
 // - the parser changes an argument only by upper-casing it;
 // - a run ends only with exit code 0, 3 or 8, and each with its own closing
 //   text; otherwise the options it leaves are consistent.
@@ -31,15 +32,31 @@ namespace {
 
 // --- Reference conversions: the host C library, narrowed to 32 bits. ---
 
-// "%i" as the 32-bit strtol gives it, cut to 16 bits.
-std::optional<uint16_t> reference_int_16(const std::string& text) {
+// "%i" for a word command's operand: what strtoll reads, when the text holds
+// nothing else but white space; with its sign and magnitude told apart.
+std::optional<ScannedNumber> reference_whole_int(const std::string& text) {
   char* end = nullptr;
   errno = 0;
-  long long value = std::strtoll(text.c_str(), &end, 0);
+  const long long value = std::strtoll(text.c_str(), &end, 0);
   if (end == text.c_str()) return std::nullopt;
-  if (value > INT32_MAX) value = INT32_MAX;  // the 32-bit strtol saturates sooner
-  if (value < INT32_MIN) value = INT32_MIN;
-  return static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int32_t>(value)));
+  for (const char* rest = end; *rest != '\0'; ++rest) {
+    if (!std::isspace(static_cast<unsigned char>(*rest))) return std::nullopt;
+  }
+  ScannedNumber n;
+  n.negative = value < 0 || (errno == ERANGE && value == LLONG_MIN);
+  const unsigned long long magnitude = n.negative ? 0ull - static_cast<unsigned long long>(value)
+                                                  : static_cast<unsigned long long>(value);
+  n.over_32_bits = errno == ERANGE || magnitude > UINT32_MAX;
+  n.magnitude = n.over_32_bits ? 0 : static_cast<uint32_t>(magnitude);
+  return n;
+}
+
+bool same(const std::optional<ScannedNumber>& a, const std::optional<ScannedNumber>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  if (!a) return true;
+  if (a->over_32_bits != b->over_32_bits || a->magnitude != b->magnitude) return false;
+  // The sign of zero does not matter.
+  return a->negative == b->negative || (!a->over_32_bits && a->magnitude == 0);
 }
 
 struct ReferenceHex {
@@ -75,7 +92,7 @@ std::optional<uint32_t> reference_hex_32_wrapping(const std::string& text) {
 }
 
 void check_conversions(const std::string& text) {
-  FUZZ_CHECK(scan_int_16(text) == reference_int_16(text));
+  FUZZ_CHECK(same(scan_whole_int(text), reference_whole_int(text)));
   FUZZ_CHECK(scan_hex_32_wrapping(text) == reference_hex_32_wrapping(text));
 
   const ReferenceHex r = reference_hex(text);

@@ -116,8 +116,8 @@ void check_files(std::string_view image, std::string_view addresses) {
 }
 
 void check_exit_code(int code) {
-  FUZZ_CHECK(code == kResultOk || code == kResultBadParameter || code == kResultWriteFailed ||
-             code == kResultFileError);
+  FUZZ_CHECK(code == kResultOk || code == kResultInvalidAdapter || code == kResultBadParameter ||
+             code == kResultWriteFailed || code == kResultFileError);
 }
 
 }  // namespace

@@ -49,4 +49,12 @@ void con_note(Platform& platform, const char* format, ...) {
   if (!text.empty()) platform.console.note(text);
 }
 
+void con_note(Console& console, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string text = vformat(format, args);
+  va_end(args);
+  if (!text.empty()) console.note(text);
+}
+
 }  // namespace vornax

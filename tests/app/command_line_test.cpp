@@ -46,6 +46,7 @@ class ArgumentVector {
 struct ParseOutcome {
   std::optional<int> exit_code;  // set when the parser ended the run
   std::string output;
+  std::string notes;
   RunOptions options;
   std::vector<std::string> args_after;
 };
@@ -62,6 +63,7 @@ ParseOutcome parse(const std::vector<std::string>& args, uint8_t adapter_count =
     outcome.exit_code = exit.code;
   }
   outcome.output = console.output;
+  outcome.notes = console.notes;
   outcome.args_after = vector.args_after();
   return outcome;
 }
@@ -72,8 +74,11 @@ std::string describe(const RunOptions& o) {
   s << std::hex << "image_path='" << o.image_path << "' address_arg='" << o.address_arg
     << "' mac_given=" << o.mac_given << " selected=";
   for (uint16_t slot : o.selected) s << slot;
+  s << " named=";
+  for (uint8_t slot : o.named) s << static_cast<int>(slot);
   s << " device=" << o.selected_device_id << " override=" << o.override_id
-    << " word_offset=" << static_cast<uint16_t>(o.word_offset) << " word_value=" << o.word_value
+    << " word_offset=" << o.word_offset << " word_operand='" << o.word_option << " " << o.word_operand
+    << "' word_value=" << o.word_value
     << " bit_mask=" << o.bit_mask << " flags:";
   const std::pair<const char*, uint8_t> flags[] = {
       {"image_and_address", o.image_and_address}, {"read_word", o.read_word},
@@ -126,10 +131,19 @@ INSTANTIATE_TEST_SUITE_P(
         // Slots: "-ALL" takes the found count; "-NIC=" adds one slot, found or not.
         AcceptedCase{{"-ALL"}, [](RunOptions& o) { o.selected = {1, 1, 1, 0, 0, 0, 0, 0}; }, 3},
         AcceptedCase{{"-all"}, [](RunOptions& o) { o.selected = {1, 1, 1, 1, 1, 1, 1, 1}; }, 8},
-        AcceptedCase{{"-NIC=1", "-nic=3"}, [](RunOptions& o) { o.selected = {1, 0, 1, 0, 0, 0, 0, 0}; }},
-        AcceptedCase{{"-NIC= \t8"}, [](RunOptions& o) { o.selected[7] = 1; }},
-        AcceptedCase{{"-NIC=+2X"}, [](RunOptions& o) { o.selected[1] = 1; }},
-        AcceptedCase{{"-NIC=65537"}, [](RunOptions& o) { o.selected[0] = 1; }},  // 1 in signed 16 bits
+        AcceptedCase{{"-NIC=1", "-nic=3"},
+                     [](RunOptions& o) {
+                       o.selected = {1, 0, 1, 0, 0, 0, 0, 0};
+                       o.named = {1, 0, 1, 0, 0, 0, 0, 0};
+                     }},
+        AcceptedCase{{"-NIC= \t8"}, [](RunOptions& o) { o.selected[7] = o.named[7] = 1; }},
+        AcceptedCase{{"-NIC=+2X"}, [](RunOptions& o) { o.selected[1] = o.named[1] = 1; }},
+        AcceptedCase{{"-NIC=65537"}, [](RunOptions& o) { o.selected[0] = o.named[0] = 1; }},  // 1 in signed 16 bits
+        AcceptedCase{{"-ALL", "-NIC=2"},
+                     [](RunOptions& o) {
+                       o.selected = {1, 1, 0, 0, 0, 0, 0, 0};
+                       o.named[1] = 1;
+                     }},
         // Switch pairs: the later one wins.
         AcceptedCase{{"-BE", "-BD"}, [](RunOptions& o) { o.boot_disable = 1; }},
         AcceptedCase{{"-bootdisable", "-BootEnable"}, [](RunOptions& o) { o.boot_enable = 1; }},
@@ -149,62 +163,63 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{{"-DEVICE=XYZ"}, [](RunOptions&) {}},
         AcceptedCase{{"-DEVICE=1234"}, [](RunOptions& o) { o.selected_device_id = 0x1234; }, 2,
                      0x12345A3C},  // the override's device half
-        // Word commands: "%i" operands in 16 bits; a later option replaces the operands.
+        // Word commands: "%i" operands, wholly numbers; a later option replaces the
+        // operands. The word number is not cut: it is checked against each
+        // adapter's size once the adapters are known.
         AcceptedCase{{"-RW", "0x1F"},
                      [](RunOptions& o) {
                        o.read_word = 1;
                        o.word_offset = 0x1F;
+                       o.word_option = "-RW";
+                       o.word_operand = "0x1F";
                      }},
-        AcceptedCase{{"-RW", "-1"},
+        AcceptedCase{{"-RW", "010", "-rw", "011 "},  // octal; white space after the number
                      [](RunOptions& o) {
                        o.read_word = 1;
-                       o.word_offset = -1;
+                       o.word_offset = 9;
+                       o.word_option = "-RW";
+                       o.word_operand = "011 ";
                      }},
-        AcceptedCase{{"-RW", "010"},  // octal
-                     [](RunOptions& o) {
-                       o.read_word = 1;
-                       o.word_offset = 8;
-                     }},
-        AcceptedCase{{"-RW", "5", "-RW", "09"},  // octal: the 0 is read, the 9 ends it
-                     [](RunOptions& o) { o.read_word = 1; }},
-        AcceptedCase{{"-WW", "5", "9", "-WW", "6", "0xZ"},  // 0x without a hex digit reads the 0
+        AcceptedCase{{"-WW", " \t65537", "0xBEEF"},
                      [](RunOptions& o) {
                        o.write_word = 1;
-                       o.word_offset = 6;
-                     }},
-        AcceptedCase{{"-WW", " \t65537", "0xBEEFzz"},
-                     [](RunOptions& o) {
-                       o.write_word = 1;
-                       o.word_offset = 1;
+                       o.word_offset = 65537;
+                       o.word_option = "-WW";
+                       o.word_operand = " \t65537";
                        o.word_value = 0xBEEF;
                      }},
-        AcceptedCase{{"-WW", "1", "99999999999"},  // strtol saturates before the cut to 16 bits
+        AcceptedCase{{"-RW", "99999999999"},  // past every part; refused once the adapters are known
                      [](RunOptions& o) {
-                       o.write_word = 1;
-                       o.word_offset = 1;
-                       o.word_value = 0xFFFF;
+                       o.read_word = 1;
+                       o.word_offset = 0xFFFFFFFF;
+                       o.word_option = "-RW";
+                       o.word_operand = "99999999999";
                      }},
         AcceptedCase{{"-CB", "0x0A", "0x0800"},
                      [](RunOptions& o) {
                        o.clear_bits = 1;
                        o.word_offset = 0x0A;
+                       o.word_option = "-CB";
+                       o.word_operand = "0x0A";
                        o.bit_mask = 0x0800;
                      }},
-        AcceptedCase{{"-sb", "+10", "-32"},
+        AcceptedCase{{"-sb", "+10", "0xFFFF"},
                      [](RunOptions& o) {
                        o.set_bits = 1;
                        o.word_offset = 10;
-                       o.bit_mask = 0xFFE0;
+                       o.word_option = "-SB";
+                       o.word_operand = "+10";
+                       o.bit_mask = 0xFFFF;
                      }},
-        AcceptedCase{{"-RW", "3", "-WW", "4", "7", "-SB", "x", "2"},  // "x": the word number stays
+        AcceptedCase{{"-RW", "3", "-WW", "4", "7", "-SB", "-0", "2"},
                      [](RunOptions& o) {
                        o.read_word = o.write_word = o.set_bits = 1;
-                       o.word_offset = 4;
+                       o.word_offset = 0;
+                       o.word_option = "-SB";
+                       o.word_operand = "-0";
                        o.word_value = 7;
                        o.bit_mask = 2;
                      }},
-        // An operand is consumed whatever it looks like: no dump here.
-        AcceptedCase{{"-RW", "-DUMP"}, [](RunOptions& o) { o.read_word = 1; }},
         // Image file and address file; the image name is upper-cased, the operand is not.
         AcceptedCase{{"image.eep", "Addr.txt"},
                      [](RunOptions& o) {
@@ -264,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                        o.image_path = kLongName;
                      }},
         // The override is echoed, never taken here.
-        AcceptedCase{{"-NIC=1", "-OVERRIDE=2F155A3C"}, [](RunOptions& o) { o.selected[0] = 1; }}));
+        AcceptedCase{{"-NIC=1", "-OVERRIDE=2F155A3C"}, [](RunOptions& o) { o.selected[0] = o.named[0] = 1; }}));
 
 // ---------------------------------------------------------------------------
 // Command lines that end the run: the text printed and the exit code.
@@ -352,6 +367,50 @@ TEST(CommandLine, OverrideHelpThenGoesOn) {
   EXPECT_EQ(outcome.options.selected[0], 1);
 }
 
+// ---------------------------------------------------------------------------
+// Word command operands that are no number, or do not fit their field, are
+// refused before anything is touched (taken as they were, they worked on
+// another word or wrote another value), with a note naming the operand.
+
+struct RefusedOperandCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string note;  // what the note must hold
+};
+
+class RefusedWordOperand : public testing::TestWithParam<RefusedOperandCase> {};
+
+TEST_P(RefusedWordOperand, EndsLikeABadParameterAndNamesTheOperand) {
+  const RefusedOperandCase& c = GetParam();
+  const ParseOutcome outcome = parse(c.args);
+  ASSERT_TRUE(outcome.exit_code) << joined(c.args) << " was accepted";
+  EXPECT_EQ(*outcome.exit_code, 3);
+  EXPECT_EQ(outcome.output, "ERROR: Bad Parameter!\n");
+  EXPECT_NE(outcome.notes.find(c.note), std::string::npos) << outcome.notes;
+  EXPECT_EQ(outcome.args_after.back(), c.args.back()) << "an operand is consumed, never upper-cased";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operands, RefusedWordOperand,
+    testing::Values(
+        RefusedOperandCase{"WordNotANumber", {"-NIC=1", "-WW", "zz", "0x5A02"},
+                           "-WW: the word number \"zz\" is not a number"},
+        RefusedOperandCase{"ValueNotANumber", {"-WW", "5", "zz"}, "-WW: the value \"zz\" is not a number"},
+        RefusedOperandCase{"MaskNotANumber", {"-CB", "10", ""}, "-CB: the mask \"\" is not a number"},
+        RefusedOperandCase{"OptionTakenAsOperand", {"-RW", "-dump"}, "the word number \"-dump\" is not a number"},
+        RefusedOperandCase{"OctalWithANine", {"-RW", "09"}, "\"09\" is not a number"},
+        RefusedOperandCase{"HexPrefixWithoutDigits", {"-WW", "6", "0xZ"}, "the value \"0xZ\" is not a number"},
+        RefusedOperandCase{"TextAfterTheNumber", {"-WW", "5", "0xBEEFzz"}, "\"0xBEEFzz\" is not a number"},
+        RefusedOperandCase{"NegativeWord", {"-RW", "-5"}, "-RW: the word number \"-5\" is negative"},
+        RefusedOperandCase{"NegativeWordBeyond32Bits", {"-RW", "-99999999999"}, "is negative"},
+        RefusedOperandCase{"ValueOver16Bits", {"-WW", "5", "0x12345"},
+                           "-WW: the value \"0x12345\" does not fit in a 16-bit word (0 to 0xFFFF)"},
+        RefusedOperandCase{"ValueBeyond32Bits", {"-WW", "1", "99999999999"}, "does not fit in a 16-bit word"},
+        RefusedOperandCase{"NegativeMask", {"-SB", "10", "-32"}, "-SB: the mask \"-32\" does not fit"},
+        RefusedOperandCase{"LongOperandQuotedShort", {"-RW", std::string(300, 'z')},
+                           "\"" + std::string(24, 'z') + "...\" is not a number"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(CommandLine, OverrideEchoShowsTheOverrideInForce) {
   EXPECT_EQ(parse({"-OVERRIDE=2F155A3C"}, 2, 0x2F155A3C).output, "Override = 2f155a3c\n");
   EXPECT_EQ(parse({"-NIC=1", "-override=2F155A3C"}).output, "Override = 0\n");
@@ -359,11 +418,11 @@ TEST(CommandLine, OverrideEchoShowsTheOverrideInForce) {
 
 TEST(CommandLine, UpperCasesExaminedArgumentsOnlyAndOnlyLettersAToZ) {
   const ParseOutcome outcome =
-      parse({"-nic=1", "img\xe9_a.eep", "Addr.Txt", "-rw", "0x1f", "-ww", "-dump", "0x0a", "-a", "Other.Txt"});
+      parse({"-nic=1", "img\xe9_a.eep", "Addr.Txt", "-rw", "0x1f", "-ww", "0x0a", "0xbeef", "-a", "Other.Txt"});
   ASSERT_FALSE(outcome.exit_code) << outcome.output;
   EXPECT_EQ(outcome.args_after,
-            (std::vector<std::string>{"-NIC=1", "IMG\xe9_A.EEP", "Addr.Txt", "-RW", "0x1f", "-WW", "-dump",
-                                      "0x0a", "-A", "Other.Txt"}));
+            (std::vector<std::string>{"-NIC=1", "IMG\xe9_A.EEP", "Addr.Txt", "-RW", "0x1f", "-WW", "0x0a",
+                                      "0xbeef", "-A", "Other.Txt"}));
   EXPECT_EQ(outcome.options.image_path, "IMG\xe9_A.EEP");
 }
 

@@ -16,8 +16,10 @@ class StringConsole : public Console {
   void clear_screen() override { ++clears; }
   bool key_available() override { return false; }
   void read_key() override { key_waits.push_back(output.size()); }
+  void note(std::string_view text) override { notes.append(text); }
 
   std::string output;
+  std::string notes;  // our own notes, which a host console sends to standard error
   std::vector<size_t> key_waits;  // output length at each key wait
   int clears = 0;
 };

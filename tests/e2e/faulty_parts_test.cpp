@@ -39,6 +39,7 @@ struct Operation {
   std::vector<std::string> args;
   std::string good;    // the closing of a board that took the change
   std::string failed;  // the closing of a board that did not
+  int word = -1;       // the word a word command names
 };
 
 const Operation kOperations[] = {
@@ -46,14 +47,16 @@ const Operation kOperations[] = {
      "\n @: Eeprom image (excluding MAC Address) update failed."},
     {"ImageAndAddress", {"image.txt", "addresses.txt"}, "\n @: Eeprom MAC Address updated to 02AABBCCDD0",
      "\n @: Eeprom image (excluding MAC Address) update failed."},
+    // A part that took no word is "not updated, still" at its old address;
+    // one that took some shows what it holds now; never the address asked for.
     {"AddressFile", {"-a", "addresses.txt"}, "\n @: Eeprom MAC Address updated to 02AABBCCDD0",
-     "\n @: Eeprom MAC Address updated to "},
+     "\n @: Eeprom MAC Address "},
     {"MacOption", {"-mac=020000000099"}, "\n @: Eeprom MAC Address updated to 020000000099",
-     "\n @: Eeprom MAC Address updated to "},
+     "\n @: Eeprom MAC Address "},
     {"WriteWord", {"-ww", "5", "0x1234"}, " @  Updating checksum...Done.\n @  Word 0x5 = 0x1234\n",
-     " @  Word 0x5 = "},
+     " @  Word 0x5 = ", 5},
     {"ClearBits", {"-cb", "10", "0x4000"}, " @  Updating checksum...Done.\n @  Word 0xA = 0x0020\n",
-     " @  Word 0xA = "},
+     " @  Word 0xA = ", 10},
     {"BootDisable", {"-bd"}, "\n @   Disabling Boot ROM...Done.\n", "Failed.\n"},
     {"WolDisable", {"-woldisable"}, "\n @   Disabling WOL bit...Done.\n", "Failed.\n"},
 };
@@ -61,13 +64,16 @@ const Operation kOperations[] = {
 struct Fault {
   const char* name;
   sim::EepromFaults faults;
-  const char* message;  // what eeprom_write_word prints for each failed word
+  const char* message;    // what eeprom_write_word prints for each failed word
+  int detected_words = 64;  // the size discovery detects
 };
 
+// A data-out line stuck low answers the size detection at once, as a part of
+// two words: the word commands' words lie past it, and are refused.
 const Fault kFaults[] = {
     {"NeverPrograms", {.bits_never_program = true}, "Error: Writing EEPROM addr "},
     {"NeverReady", {.never_ready = true}, "EEPROM Command timed out."},
-    {"DataOutStuckLow", {.data_out_stuck_low = true}, "EEPROM Command timed out."},
+    {"DataOutStuckLow", {.data_out_stuck_low = true}, "EEPROM Command timed out.", 2},
     {"IgnoresEwen", {.ignores_ewen = true}, "Error: Writing EEPROM addr "},
 };
 
@@ -117,6 +123,13 @@ TEST_P(FaultyPart, EndsWithSixAndSaysSo) {
   args.push_back(setup.placement == Placement::kAlone ? "-nic=2" : "-nic=1");
   if (setup.placement != Placement::kAlone) args.push_back("-nic=2");
 
+  if (operation.word >= fault.detected_words) {
+    const std::vector<uint16_t> good_before = sim.eeprom(static_cast<size_t>(2 - setup.faulty)).words();
+    EXPECT_EQ(sim.run(args), 3);
+    EXPECT_NE(sim.output().find("ERROR: Bad Parameter!\n"), std::string::npos) << sim.output();
+    EXPECT_EQ(sim.eeprom(static_cast<size_t>(2 - setup.faulty)).words(), good_before);
+    return;
+  }
   EXPECT_EQ(sim.run(args), 6);
   const std::string& out = sim.output();
   EXPECT_NE(out.find(fault.message), std::string::npos) << out;

@@ -83,6 +83,86 @@ TEST(FileCommands, EachAdapterOfOneRunGetsTheNextAddress) {
   }
 }
 
+// One address file named run after run (an image and its addresses, board
+// after board): each run takes the next address, since the log records what
+// the runs before handed out, and keeps every record.
+TEST(FileCommands, RunsNamingOneAddressFileGiveEachBoardItsOwnAddress) {
+  ScratchDir dir;
+  write_file("image.txt", image_text());
+  write_file("addresses.txt", kAddresses);
+  SimRun sim;
+  ASSERT_EQ(sim.run({"image.txt", "addresses.txt", "-nic=1"}), 0) << sim.output() << sim.notes();
+  ASSERT_EQ(sim.run({"image.txt", "addresses.txt", "-nic=2"}), 0) << sim.output() << sim.notes();
+  EXPECT_NE(sim.output().find("\n 2: Eeprom MAC Address updated to 02AABBCCDD02"), std::string::npos)
+      << sim.output();
+  EXPECT_EQ(sim.eeprom(0).word(2), 0x01DD);
+  EXPECT_EQ(sim.eeprom(1).word(2), 0x02DD);
+  EXPECT_EQ(read_file("eelog.dat"),
+            "Add\r\n\r\n02aabbccdd01\r\n02AABBCCDD02\t12/16/2026\r\n02aabbccdd01\t12/16/2026\r\n");
+  EXPECT_EQ(sim.run({"-a", "addresses.txt", "-nic=1"}), 8) << "every address of the file is handed out";
+  EXPECT_EQ(read_file("addresses.txt"), kAddresses);
+}
+
+// Two address steps for one adapter (an image with its address file, and -a)
+// program the one address the adapter took; the next adapter takes the next.
+// Taking a second would log an address that no board holds, and with a file
+// of one address end the run with 8 although that address was programmed.
+TEST(FileCommands, TwoAddressStepsOfOneAdapterProgramTheAddressTakenOnce) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool parallel;
+    std::vector<std::string> lines;  // the MAC lines, in order
+    std::string log;
+  };
+  const std::string one = "02AABBCCDD01\r\n";
+  const std::vector<Case> cases = {
+      {"ImageAndAddressThenAddressOnly",
+       {"image.txt", "addresses.txt", "-a", "addresses.txt", "-nic=2"},
+       false,
+       {"\n 2: Eeprom MAC Address updated to 02AABBCCDD01", "\n 2: Eeprom MAC Address updated to 02AABBCCDD01"},
+       "Add\r\n\r\n02aabbccdd01\t12/16/2026\r\n02AABBCCDD02\r\n"},
+      {"FileOfOneAddress",
+       {"image.txt", "one.txt", "-a", "one.txt", "-nic=1"},
+       false,
+       {"\n 1: Eeprom MAC Address updated to 02AABBCCDD01", "\n 1: Eeprom MAC Address updated to 02AABBCCDD01"},
+       "02AABBCCDD01\t12/16/2026\r\n"},
+      {"EachAdapterItsOwn",
+       {"image.txt", "addresses.txt", "-a", "addresses.txt", "-all"},
+       false,
+       {"\n 1: Eeprom MAC Address updated to 02AABBCCDD01", "\n 1: Eeprom MAC Address updated to 02AABBCCDD01",
+        "\n 2: Eeprom MAC Address updated to 02AABBCCDD02", "\n 2: Eeprom MAC Address updated to 02AABBCCDD02"},
+       "Add\r\n\r\n02aabbccdd01\t12/16/2026\r\n02AABBCCDD02\t12/16/2026\r\n"},
+      {"EachAdapterItsOwnSideBySide",
+       {"image.txt", "addresses.txt", "-a", "addresses.txt", "-all"},
+       true,
+       {"\n 1: Eeprom MAC Address updated to 02AABBCCDD01", "\n 1: Eeprom MAC Address updated to 02AABBCCDD01",
+        "\n 2: Eeprom MAC Address updated to 02AABBCCDD02", "\n 2: Eeprom MAC Address updated to 02AABBCCDD02"},
+       "Add\r\n\r\n02aabbccdd01\t12/16/2026\r\n02AABBCCDD02\t12/16/2026\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    write_file("image.txt", image_text());
+    write_file("addresses.txt", kAddresses);
+    write_file("one.txt", one);
+    SimRun sim;
+    sim.parallel = c.parallel;
+    EXPECT_EQ(sim.run(c.args), 0) << sim.output() << sim.notes();
+    size_t at = 0;
+    for (const std::string& line : c.lines) {
+      at = sim.output().find(line, at);
+      EXPECT_NE(at, std::string::npos) << line << " in\n" << sim.output();
+      if (at == std::string::npos) break;
+      at += line.size();
+    }
+    if (at != std::string::npos) {
+      EXPECT_EQ(sim.output().find("updated to", at), std::string::npos) << sim.output();
+    }
+    EXPECT_EQ(read_file("eelog.dat"), c.log);
+  }
+}
+
 TEST(FileCommands, MacOptionAloneAndAfterAnImage) {
   ScratchDir dir;
   write_file("IMAGE.TXT", image_text());
@@ -188,8 +268,8 @@ TEST(FileCommands, MissingImageInTheImageAndAddressFormEndsWithEight) {
 }
 
 // A MAC request that programs nothing ends with 8: the utility's own line
-// still shows the address the EEPROM holds, and a note on standard error says
-// why nothing was programmed.
+// says the address was not updated and shows the one the EEPROM still holds,
+// and a note on standard error says why nothing was programmed.
 TEST(FileCommands, MacRequestThatProgramsNothingEndsWithEight) {
   struct Case {
     const char* name;
@@ -215,8 +295,9 @@ TEST(FileCommands, MacRequestThatProgramsNothingEndsWithEight) {
     SimRun sim;
     const std::vector<uint16_t> before = sim.eeprom(0).words();
     EXPECT_EQ(sim.run(c.args), 8);
-    EXPECT_NE(sim.output().find("\n 1: Eeprom MAC Address updated to 025A3C000001"), std::string::npos)
+    EXPECT_NE(sim.output().find("\n 1: Eeprom MAC Address not updated, still 025A3C000001"), std::string::npos)
         << sim.output();
+    EXPECT_EQ(sim.output().find("updated to"), std::string::npos) << sim.output();
     for (const std::string& note : c.notes) EXPECT_NE(sim.notes().find(note), std::string::npos) << sim.notes();
     if (c.eeprom_untouched) {
       EXPECT_EQ(sim.eeprom(0).words(), before);

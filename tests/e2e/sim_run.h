@@ -90,7 +90,8 @@ struct SimRun {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const int code = run_program(t->platform(), static_cast<int>(args.size()), argv.data()) & 0xFF;
+    const int argc = static_cast<int>(args.size());
+    const int code = run_program(t->platform(), argc, argv.data(), RunSettings{parallel}) & 0xFF;
     if (parts_are_sound) {
       EXPECT_EQ(t->machine.violations(), 0u) << ::testing::PrintToString(t->machine.violation_messages());
     }
@@ -111,6 +112,8 @@ struct SimRun {
   // A run on a part with injected faults breaks the protocol on purpose, and
   // the models count that; set false there.
   bool parts_are_sound = true;
+  // Work on the selected adapters side by side (--parallel).
+  bool parallel = false;
 };
 
 }  // namespace vornax::test

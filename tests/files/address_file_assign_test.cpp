@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "files/file_test_support.h"
@@ -125,6 +127,67 @@ TEST_F(AddressFileAssign, LogIsInPlaceBeforeTheAddressIsProgrammed) {
   EXPECT_EQ(log_while_programming, "02aabbccddee\t3/7/2024\r\n02aabbccddef\r\n");
   EXPECT_EQ(dir.names(), (std::set<std::string>{"addr.txt", "eelog.dat", "eelog.dat.lock"}));
 }
+
+// Runs one after another, each naming an address file: no address goes out
+// twice, whichever file a run names, and the log loses no record of an
+// address handed out. (Each run used to write the log afresh from the file
+// it named: the same file twice gave its first address twice, and a run
+// from another file dropped the older records.)
+struct RunsCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<std::string> runs;              // the address file each run names
+  std::vector<std::optional<uint8_t>> taken;  // the last byte of each run's address
+  std::string log;                            // eelog.dat after the last run
+};
+
+class RunsOneAfterAnother : public ::testing::TestWithParam<RunsCase> {};
+
+TEST_P(RunsOneAfterAnother, HandOutNoAddressTwiceAndKeepEveryRecord) {
+  const RunsCase& c = GetParam();
+  TempDir dir;
+  CountingCalendar calendar;
+  for (const auto& [name, text] : c.files) dir.write(name, text);
+  for (size_t r = 0; r < c.runs.size(); ++r) {
+    const AddressFileResult result = take_next_address(dir.path(c.runs[r]), dir.path("eelog.dat"), calendar);
+    ASSERT_EQ(result.outcome, AddressFileOutcome::kDone) << result.error;
+    EXPECT_EQ(result.address.has_value(), c.taken[r].has_value()) << "run " << r + 1;
+    if (result.address && c.taken[r]) {
+      EXPECT_EQ((*result.address)[5], *c.taken[r]) << "run " << r + 1;
+    }
+  }
+  EXPECT_EQ(dir.read("eelog.dat"), c.log);
+  for (const auto& [name, text] : c.files) {
+    if (name != "eelog.dat") {
+      EXPECT_EQ(dir.read(name), text) << name << " changed";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunsOneAfterAnother,
+    ::testing::Values(
+        RunsCase{"SameAddressFileTwiceThenTheLog",
+                 {{"addr.txt", "remark\r\n02AABBCCDD01\r\n02AABBCCDD02\r\n"}},
+                 {"addr.txt", "addr.txt", "eelog.dat"},
+                 {0x01, 0x02, std::nullopt},
+                 "\r\n02AABBCCDD01\r\n02AABBCCDD02\t3/7/2024\r\n02AABBCCDD01\t3/7/2024\r\n"},
+        RunsCase{"AnotherAddressFile",
+                 {{"a.txt", "02AABBCCDD01\r\n"}, {"b.txt", "02AABBCCEE01\r\n02AABBCCEE02\r\n"}},
+                 {"a.txt", "b.txt"},
+                 {0x01, 0x01},
+                 "02AABBCCEE01\t3/7/2024\r\n02AABBCCEE02\r\n02AABBCCDD01\t3/7/2024\r\n"},
+        RunsCase{"AnotherFileHoldingAnAddressHandedOut",
+                 {{"a.txt", "02AABBCCDD01\r\n"}, {"b.txt", "02aabbccdd01 spare\r\n02AABBCCDD02\r\n"}},
+                 {"a.txt", "b.txt"},
+                 {0x01, 0x02},
+                 "02aabbccdd01\r\n02AABBCCDD02\t3/7/2024\r\n02AABBCCDD01\t3/7/2024\r\n"},
+        RunsCase{"UsedLinesOfTheAddressFileKeptOnce",
+                 {{"a.txt", "02AABBCCDD00\t1/2/2023\r\n02AABBCCDD01\r\n"}},
+                 {"a.txt", "a.txt", "a.txt"},
+                 {0x01, std::nullopt, std::nullopt},
+                 "02AABBCCDD00\t1/2/2023\r\n02AABBCCDD01\r\n02AABBCCDD01\t3/7/2024\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vornax

@@ -29,6 +29,10 @@ TEST_P(AddressLogText, TakesFirstFreeAddressAndLogsEveryLine) {
 }
 
 const MacBytes kFirst{0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE};
+const MacBytes kSecond{0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEF};
+// An address with a remark that makes the line one byte too long, and one of exactly the longest length.
+const std::string kOverLong = "02AABBCCDDEF " + std::string(kLongestAddressLine - 12, 'r');
+const std::string kAtTheLimit = "02AABBCCDDEE " + std::string(kLongestAddressLine - 13, 'r');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AddressLogText,
@@ -52,7 +56,24 @@ INSTANTIATE_TEST_SUITE_P(
                 kFirst},
         LogCase{"CtrlZEndsTheFile", "a/b\r\n\x1A" "02AABBCCDDEE\r\n", "a/b\r\n", std::nullopt},
         LogCase{"LongLineIsOneLine", std::string(79, 'x') + "02AABBCCDDEF\r\n02AABBCCDDEE\r\n",
-                "\r\n02AABBCCDDEE\t3/7/2024\r\n", kFirst}),
+                "\r\n02AABBCCDDEE\t3/7/2024\r\n", kFirst},
+        // An address the file records as used is not taken again where it
+        // stands unmarked, before or after its record.
+        LogCase{"AddressRecordedUsedLaterIsSkipped",
+                "02aabbccddee\r\n02AABBCCDDEE\t1/2/2023\r\n02AABBCCDDEF\r\n",
+                "02aabbccddee\r\n02AABBCCDDEE\t1/2/2023\r\n02AABBCCDDEF\t3/7/2024\r\n", kSecond},
+        LogCase{"AddressRecordedUsedEarlierIsSkipped", "02AABBCCDDEE\t1/2/2023\r\n02AABBCCDDEE spare\r\n",
+                "02AABBCCDDEE\t1/2/2023\r\n02AABBCCDDEE\r\n", std::nullopt},
+        // A line longer than any address line is no address line: never taken.
+        // Before the line taken it is kept whole when it begins like an
+        // address (cut, the next run would take it), else cut to its hex digits.
+        LogCase{"OverLongLineNeverTakenAndKeptWhole", kOverLong + "\r\n02AABBCCDDEE\r\n" + kOverLong + "\n",
+                kOverLong + "\r\n02AABBCCDDEE\t3/7/2024\r\n" + kOverLong + "\r\n", kFirst},
+        LogCase{"OverLongRemarkCutToItsHexDigits",
+                "02AABBCCDDE " + kOverLong + "\r\n02AABBCCDDEE\r\nzz" + kOverLong,
+                "02AABBCCDDE\r\n02AABBCCDDEE\t3/7/2024\r\nzz" + kOverLong + "\r\n", kFirst},
+        LogCase{"LineAtTheLimitIsAnAddressLine", kAtTheLimit + "\r\n",
+                "02AABBCCDDEE\t3/7/2024\r\n", kFirst}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AddressLogRuns, EachRunsLogHandsOutTheNextAddress) {

@@ -2,9 +2,12 @@
 // address, a pool in another directory, and what a stopped station leaves.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -111,10 +114,11 @@ TEST_P(PoolElsewhere, TheLogReplacesThePoolWhenTheAddressFileIsALog) {
   }
   const std::string log = dir.read(c.log_written);
   const bool pool_advanced = c.log_written == "pool/eelog.dat";
-  // A pool advances: two runs, two addresses. A plain address file never
-  // changes, so each run takes its first address again, as always.
-  EXPECT_EQ(taken[1][5], pool_advanced ? 2 : 1);
-  EXPECT_EQ(dated_lines(log), pool_advanced ? 2 : 1);
+  // Two runs, two addresses: a pool advances; a plain address file never
+  // changes, but the log beside the station records what it handed out.
+  EXPECT_EQ(taken[1][5], 2);
+  EXPECT_EQ(dated_lines(log), 2);
+  EXPECT_EQ(dir.read("pool/addr.txt"), stock(2));
   EXPECT_TRUE(dir.exists(c.log_written + ".lock"));
   EXPECT_EQ(dir.exists("station/eelog.dat"), !pool_advanced);
 }
@@ -124,6 +128,99 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PoolCase{"PoolLog", "station/../pool/eelog.dat", "pool/eelog.dat"},
                       PoolCase{"PoolLogNamedInUpperCase", "station/../POOL/EELOG.DAT", "pool/eelog.dat"},
                       PoolCase{"PlainAddressFileInThePool", "pool/addr.txt", "station/eelog.dat"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The pool's rules hold for the log whatever the case of its name on disk:
+// every station naming it advances it, under one lock, and no second log
+// appears beside it.
+class LogNamedInOtherCase : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LogNamedInOtherCase, IsTheLogTheStationsAdvance) {
+  const std::string on_disk = GetParam();
+  TempDir dir;
+  dir.make_dir("pool");
+  dir.make_dir("station");
+  dir.write("pool/" + on_disk, stock(2));
+  FixedCalendar calendar;
+  for (int run = 1; run <= 2; ++run) {
+    const AddressFileResult r =
+        take_next_address(dir.path("station/../pool/eelog.dat"), dir.path("station/eelog.dat"), calendar);
+    ASSERT_EQ(r.outcome, AddressFileOutcome::kDone) << r.error;
+    ASSERT_TRUE(r.address);
+    EXPECT_EQ((*r.address)[5], run);
+  }
+  EXPECT_EQ(dated_lines(dir.read("pool/" + on_disk)), 2);
+  EXPECT_TRUE(dir.exists("pool/" + on_disk + ".lock"));
+  EXPECT_FALSE(dir.exists("pool/eelog.dat"));
+  EXPECT_FALSE(dir.exists("station/eelog.dat"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, LogNamedInOtherCase, ::testing::Values("EELOG.DAT", "Eelog.Dat"),
+                         [](const auto& info) {
+                           return std::string(info.param) == "EELOG.DAT" ? "UpperCase" : "MixedCase";
+                         });
+
+// Another address file, and the station's own log lies there in other case:
+// that log is read (its records kept, its addresses not taken) and replaced.
+TEST(LogNamedInOtherCaseHere, IsReadAndReplacedNotJoinedByASecondLog) {
+  TempDir dir;
+  dir.write("EELOG.DAT", "02AABBCC0001\t1/2/2024\r\n");
+  dir.write("addr.txt", stock(2));
+  FixedCalendar calendar;
+  const AddressFileResult r = take_next_address(dir.path("addr.txt"), dir.path("eelog.dat"), calendar);
+  ASSERT_EQ(r.outcome, AddressFileOutcome::kDone) << r.error;
+  ASSERT_TRUE(r.address);
+  EXPECT_EQ((*r.address)[5], 2);
+  EXPECT_EQ(dir.read("EELOG.DAT"), "02AABBCC0001\r\n02AABBCC0002\t3/7/2024\r\n02AABBCC0001\t1/2/2024\r\n");
+  EXPECT_EQ(dir.names(), (std::set<std::string>{"EELOG.DAT", "EELOG.DAT.lock", "addr.txt"}));
+}
+
+// Something planted where the lock file belongs is refused, never opened
+// through: a link would have the run create or lock the file it names.
+struct PlantedCase {
+  const char* name;
+  std::function<void(const TempDir&)> plant;
+  std::string kind;
+};
+
+class PlantedLockFile : public ::testing::TestWithParam<PlantedCase> {};
+
+TEST_P(PlantedLockFile, IsRefusedAndNothingIsTaken) {
+  const PlantedCase& c = GetParam();
+  TempDir dir;
+  dir.write("eelog.dat", stock(1));
+  dir.write("kept.txt", "kept\n");
+  c.plant(dir);
+  const std::set<std::string> before = dir.names();
+  FixedCalendar calendar;
+  const AddressFileResult r = take_next_address(dir.path("eelog.dat"), dir.path("eelog.dat"), calendar);
+  EXPECT_EQ(r.outcome, AddressFileOutcome::kLogNotWritable);
+  EXPECT_FALSE(r.address);
+  EXPECT_EQ(r.error.rfind("ERROR: Cannot lock address pool " + dir.path("eelog.dat") + ": its lock file " +
+                              dir.path("eelog.dat.lock") + " is " + c.kind + ", not a plain file; programming skipped.",
+                          0),
+            0u)
+      << r.error;
+  EXPECT_EQ(r.error.back(), '\n');
+  EXPECT_EQ(dir.read("eelog.dat"), stock(1));
+  EXPECT_EQ(dir.read("kept.txt"), "kept\n");
+  EXPECT_EQ(dir.names(), before) << "nothing created, through the link or beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlantedLockFile,
+    ::testing::Values(
+        PlantedCase{"LinkToAFileNotThere",
+                    [](const TempDir& d) {
+                      ASSERT_EQ(::symlink(d.path("made.txt").c_str(), d.path("eelog.dat.lock").c_str()), 0);
+                    },
+                    "a symbolic link"},
+        PlantedCase{"LinkToAFile",
+                    [](const TempDir& d) { ASSERT_EQ(::symlink("kept.txt", d.path("eelog.dat.lock").c_str()), 0); },
+                    "a symbolic link"},
+        PlantedCase{"Fifo", [](const TempDir& d) { ASSERT_EQ(::mkfifo(d.path("eelog.dat.lock").c_str(), 0600), 0); },
+                    "a FIFO (named pipe)"},
+        PlantedCase{"Directory", [](const TempDir& d) { d.make_dir("eelog.dat.lock"); }, "a directory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PoolElsewhereLink, ALinkNamedLikeTheLogStandsForThePoolItPointsTo) {

@@ -45,6 +45,79 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"BytesAbove7F", "\xB0\xFF\r\n", {"\xB0\xFF"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// With a limit, a line longer than it comes out in pieces (never held) and a
+// line within it as a line, however the bytes arrive.
+struct LimitCase {
+  const char* name;
+  std::string raw;
+  std::vector<std::string> lines;  // over-long ones as "LONG:" and their pieces joined
+};
+
+class SplitWithALimit : public ::testing::TestWithParam<LimitCase> {};
+
+constexpr size_t kLimit = 8;
+
+std::vector<std::string> split_limited(std::string_view raw, size_t chunk) {
+  std::vector<std::string> lines;
+  std::string long_line;
+  bool in_long = false;
+  DosLineSplitter splitter(kLimit, [&](std::string_view piece, bool last) {
+    in_long = true;
+    long_line.append(piece);
+    if (!last) return;
+    lines.push_back("LONG:" + long_line);
+    long_line.clear();
+    in_long = false;
+  });
+  const auto keep = [&](std::string_view line) {
+    EXPECT_FALSE(in_long) << "a line while an over-long line is under way";
+    lines.emplace_back(line);
+  };
+  for (size_t at = 0; at < raw.size(); at += chunk) {
+    splitter.feed(raw.substr(at, chunk), keep);
+    EXPECT_LE(splitter.held(), kLimit + 1);
+  }
+  splitter.finish(keep);
+  return lines;
+}
+
+TEST_P(SplitWithALimit, GivesLongLinesInPiecesWhateverTheChunks) {
+  for (size_t chunk : {1u, 3u, 7u, 64u}) EXPECT_EQ(split_limited(GetParam().raw, chunk), GetParam().lines) << chunk;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitWithALimit,
+    ::testing::Values(
+        LimitCase{"AtTheLimit", "12345678\r\nab\n", {"12345678", "ab"}},
+        LimitCase{"AtTheLimitWithoutLineEnd", "12345678", {"12345678"}},
+        LimitCase{"OneOver", "123456789\r\nab\n", {"LONG:123456789", "ab"}},
+        LimitCase{"OneOverWithoutLineEnd", "123456789", {"LONG:123456789"}},
+        LimitCase{"CrInsideALongLineKept", "1234\r5678\r9\r\nab\n", {"LONG:1234\r5678\r9", "ab"}},
+        LimitCase{"LoneCrAtTheEndKept", "123456789\r", {"LONG:123456789\r"}},
+        LimitCase{"CtrlZInsideALongLine", "1234567890\x1A" "ab\n", {"LONG:1234567890"}},
+        LimitCase{"ManyLongLines", "0123456789ab\n\n0123456789cd\r\n", {"LONG:0123456789ab", "", "LONG:0123456789cd"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A line with no end in sight is never held: 64 MiB of it pass through in
+// 64 KiB pieces while the splitter keeps at most its limit.
+TEST(SplitWithALimitLength, AnEndlessLineIsNeverHeld) {
+  const std::string chunk(64 * 1024, 'A');
+  size_t passed = 0;
+  int lasts = 0;
+  DosLineSplitter splitter(1024, [&](std::string_view piece, bool last) {
+    passed += piece.size();
+    lasts += last ? 1 : 0;
+  });
+  const auto no_line = [](std::string_view) { ADD_FAILURE() << "an over-long line came out as a line"; };
+  for (int i = 0; i < 1024; ++i) {
+    splitter.feed(chunk, no_line);
+    ASSERT_LE(splitter.held(), 1025u);
+  }
+  splitter.finish(no_line);
+  EXPECT_EQ(passed, size_t{64} << 20);
+  EXPECT_EQ(lasts, 1);
+}
+
 TEST(SplitDosLinesLength, LongLineStaysOneLine) {
   const std::string long_line(1000, 'x');
   EXPECT_EQ(split_dos_lines(long_line + "\r\n02AABBCCDDEE"),

@@ -71,9 +71,17 @@ struct Outcome {
   std::string out, err;
 };
 
+// Where the stations run and what they ask for: by default, in the pool's
+// own directory, the next address of eelog.dat.
+struct StationSetup {
+  std::string subdir;
+  std::vector<std::string> utility_args = {"-a", "eelog.dat", "-nic=1"};
+};
+
 // Runs the stations at once, each its runs one after another, from one
 // thread (no fork from a threaded process); returns every run's outcome.
-std::vector<Outcome> run_stations(const Scratch& dir, const std::vector<std::vector<StationRun>>& plans) {
+std::vector<Outcome> run_stations(const Scratch& dir, const std::vector<std::vector<StationRun>>& plans,
+                                  const StationSetup& setup = {}) {
   struct Station {
     size_t next = 0;
     std::unique_ptr<SimProcess> process;
@@ -93,8 +101,8 @@ std::vector<Outcome> run_stations(const Scratch& dir, const std::vector<std::vec
         const StationRun& run = plans[s][st.next];
         std::vector<std::string> args = {"--machine=station" + std::to_string(s) + ".json", "--date=2026-12-16"};
         if (!run.kill_step.empty()) args.push_back("--kill-in-address-step=" + run.kill_step);
-        for (const char* a : {"-a", "eelog.dat", "-nic=1"}) args.emplace_back(a);
-        st.process = std::make_unique<SimProcess>(dir, args, "station" + std::to_string(s));
+        for (const std::string& a : setup.utility_args) args.push_back(a);
+        st.process = std::make_unique<SimProcess>(dir, args, "station" + std::to_string(s), setup.subdir);
       }
       busy = busy || st.process != nullptr;
     }
@@ -122,6 +130,40 @@ TEST(SharedPool, StationsAtOnceGiveEveryBoardItsOwnAddressAndLogEachOnce) {
   EXPECT_EQ(dated, std::multiset<std::string>(programmed.begin(), programmed.end()));
   EXPECT_FALSE(leftover_temp_logs(dir));
 }
+
+// The pool named as eelog.dat from another directory while its file bears the
+// name in other letter case: the stations still take it in turn and advance
+// it, and no station writes a log of its own beside it.
+class PoolNamedInOtherCase : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PoolNamedInOtherCase, StationsAdvanceItAndNoAddressGoesTwice) {
+  constexpr int kStations = 4;
+  constexpr int kRounds = 3;
+  const std::string on_disk = GetParam();
+  Scratch dir;
+  std::filesystem::create_directory(dir / "pool");
+  std::filesystem::create_directory(dir / "line");
+  spill(dir / "pool" / on_disk, pool_of(kStations * kRounds + 2));
+  std::vector<std::vector<StationRun>> plans(kStations);
+  for (int s = 0; s < kStations; ++s) plans[s].assign(kRounds, StationRun{s, ""});
+
+  std::set<std::string> programmed;
+  for (const Outcome& o : run_stations(dir, plans, {"line", {"-a", "../pool/eelog.dat", "-nic=1"}})) {
+    ASSERT_EQ(o.code, 0) << "station " << o.run.station << ": " << o.out << o.err;
+    const std::string address = programmed_in(o.out);
+    EXPECT_TRUE(programmed.insert(address).second) << address << " went to two boards";
+  }
+  EXPECT_EQ(programmed.size(), size_t{kStations * kRounds});
+  const std::multiset<std::string> dated = dated_in(slurp(dir / "pool" / on_disk));
+  EXPECT_EQ(dated, std::multiset<std::string>(programmed.begin(), programmed.end()));
+  EXPECT_FALSE(std::filesystem::exists(dir / "line" / "eelog.dat"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "pool" / "eelog.dat"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PoolNamedInOtherCase, ::testing::Values("EELOG.DAT", "Eelog.Dat"),
+                         [](const auto& info) {
+                           return std::string(info.param) == "EELOG.DAT" ? "UpperCase" : "MixedCase";
+                         });
 
 // Stations killed at random points while they hold the pool's lock: the
 // others go on at once (the kernel drops a dead station's lock), an address

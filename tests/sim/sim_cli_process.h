@@ -51,16 +51,18 @@ class Scratch {
   std::filesystem::path path_;
 };
 
-// One vornax-sim process started in `dir` with stdin from /dev/null; its
-// output goes to files in `dir` named after `tag`.
+// One vornax-sim process started in `dir` (or its subdirectory `subdir`)
+// with stdin from /dev/null; its output goes to files in `dir` named after `tag`.
 class SimProcess {
  public:
-  SimProcess(const Scratch& dir, std::vector<std::string> args, const std::string& tag = "sim")
+  SimProcess(const Scratch& dir, std::vector<std::string> args, const std::string& tag = "sim",
+             const std::string& subdir = "")
       : out_(dir / (tag + ".out")), err_(dir / (tag + ".err")) {
     args.insert(args.begin(), VORNAX_SIM_PATH);
+    const std::filesystem::path cwd = subdir.empty() ? dir.path() : dir / subdir;
     pid_ = ::fork();
     if (pid_ == 0) {
-      if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+      if (::chdir(cwd.c_str()) != 0) ::_exit(126);
       const int in = ::open("/dev/null", O_RDONLY);
       const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
