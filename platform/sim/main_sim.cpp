@@ -50,6 +50,12 @@ int usage_error(const std::string& message) {
   return kExitUsage;
 }
 
+// A machine file (or journal) that cannot be read or does not describe a machine.
+int machine_refused(const std::string& message) {
+  std::fprintf(stderr, "vornax-sim: %s\n", message.c_str());
+  return kExitMachineRefused;
+}
+
 int save_error(const std::string& message) {
   std::fflush(stdout);
   std::fprintf(stderr, "\nvornax-sim: cannot save the machine: %s\n", message.c_str());
@@ -122,7 +128,7 @@ int run_utility(const SimOptions& options, const std::string& real_file, const L
   try {
     machine = std::make_unique<SimMachine>(loaded.config, console, calendar);
   } catch (const std::invalid_argument& refused) {
-    return usage_error(options.machine_file + ": " + refused.what());
+    return machine_refused(options.machine_file + ": " + refused.what());
   }
   std::optional<EepromPersistence> persistence;
   try {
@@ -201,7 +207,7 @@ int run(int argc, char** argv) {
   try {
     real_file = real_machine_file(options.machine_file);
   } catch (const MachinePathError& wrong) {
-    return usage_error(wrong.what());
+    return machine_refused(wrong.what());
   }
   std::optional<MachineFileLock> lock;
   try {
@@ -224,7 +230,7 @@ int run(int argc, char** argv) {
   } catch (const SaveError& failed) {
     return save_error(failed.what());
   } catch (const MachineFileError& wrong) {
-    return usage_error(options.machine_file + ": " + wrong.what());
+    return machine_refused(options.machine_file + ": " + wrong.what());
   }
 
   if (options.show_machine) {
