@@ -42,10 +42,10 @@ AddressFileResult not_writable(std::string error) {
   return result;
 }
 
-AddressFileResult cannot_open(const InputFile& input) {
-  note_unreadable_input(input);
+AddressFileResult cannot_open(std::string why) {
   AddressFileResult result;
   result.outcome = AddressFileOutcome::kCannotOpen;
+  result.why = std::move(why);
   return result;
 }
 
@@ -111,7 +111,7 @@ std::string pool_log_path(const std::string& address_path, const std::string& lo
 AddressFileResult take_next_address(const std::string& address_path, const std::string& log_name,
                                     Calendar& calendar, const PoolLockWait& wait) {
   // A name that is not there needs no lock to be refused (and leaves no lock file behind).
-  if (!resolve_input_name(address_path)) return cannot_open(InputFile{});
+  if (std::string why; !resolve_input_name(address_path, &why)) return cannot_open(why);
 
   const std::string log_path = pool_log_path(address_path, log_name);
   const PoolLock lock(PoolLock::lock_name(log_path), wait);
@@ -122,7 +122,7 @@ AddressFileResult take_next_address(const std::string& address_path, const std::
   // Opened only now, under the lock: it may be the log, which another station
   // may have replaced a moment ago.
   InputFile input = open_input_file(address_path, kAddressFileMaxBytes);
-  if (input.refusal != InputRefusal::kNone) return cannot_open(input);
+  if (input.refusal != InputRefusal::kNone) return cannot_open(input.why);
 
   // A directory of the log's name would refuse the final rename (a link to one
   // would just be replaced): find out before writing.
@@ -133,7 +133,7 @@ AddressFileResult take_next_address(const std::string& address_path, const std::
   if (temp.created().error != 0) return log_failure(temp.created(), log_path);
   AddressLogBuilder builder([&calendar] { return calendar.today(); });
   LogStepFailure failure;
-  if (!stream_log(input, temp, builder, failure)) return cannot_open(input);
+  if (!stream_log(input, temp, builder, failure)) return cannot_open(input.why);
   if (failure.error != 0) return log_failure(failure, log_path);
 
   if (failure = temp.finish(); failure.error != 0) return log_failure(failure, log_path);

@@ -36,11 +36,12 @@ struct InputFile {
   UniqueFd fd;          // open for reading when refusal is kNone
   uint64_t left = 0;    // bytes still to read, from the size at opening
   InputRefusal refusal = InputRefusal::kNone;
-  std::string why;      // for the note on standard error; empty for kNone and kNotFound
+  std::string why;      // for the note on standard error (e.g. "No such file or directory"); empty for kNone
 };
 
-// The name under which the file lies on disk; nullopt when there is none.
-std::optional<std::string> resolve_input_name(const std::string& name);
+// The name under which the file lies on disk; nullopt when there is none,
+// and then `why` (when given) says why, as InputFile::why does.
+std::optional<std::string> resolve_input_name(const std::string& name, std::string* why = nullptr);
 
 InputFile open_input_file(const std::string& name, uint64_t max_bytes);
 
@@ -48,12 +49,8 @@ InputFile open_input_file(const std::string& name, uint64_t max_bytes);
 // fails: the file is then refused with kReadError.
 ssize_t read_input_chunk(InputFile& file, char* buffer, size_t capacity);
 
-// Tells on standard error why the file cannot be read (nothing for a name
-// that is not there: the utility's own message says enough).
-void note_unreadable_input(const InputFile& file);
-
-// Read the whole file. False when it cannot be opened or read (the note is
-// given); content is then left empty.
-bool read_input_file(const std::string& name, uint64_t max_bytes, std::string& content);
+// Read the whole file. False when it cannot be opened or read; content is
+// then left empty and `why` (when given) holds the reason.
+bool read_input_file(const std::string& name, uint64_t max_bytes, std::string& content, std::string* why = nullptr);
 
 }  // namespace vornax
