@@ -19,7 +19,7 @@ namespace {
 // An image of `words` words, word k = 0x1000 + k.
 std::string image_of(int words) {
   std::string text;
-  char word[8];
+  char word[16];
   for (int k = 0; k < words; ++k) {
     std::snprintf(word, sizeof word, "%04X ", 0x1000 + k);
     text += word;
