@@ -8,7 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-missing.sh dpkg-dev  # dpkg-buildflags
 mkdir -p build-static
-flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+# Debian's flags without -g: the package's binaries are stripped, and no
+# debug symbols are kept, so compiling them would only cost time.
+flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1" | sed -e 's/^-g //' -e 's/ -g / /'; }
 if ! { cmake -S . -B build-static -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORNAX_STATIC=ON -DBUILD_TESTING=OFF \
          -DVORNAX_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
          -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" &&
