@@ -42,8 +42,13 @@ Task<> command_dump(RunContext& run) {
   DumpWords dump;
   co_await read_dump_words(run.eeprom(), dump);
   co_await earlier_adapters_past(run, Handoff::kDumpFile);
-  run.state.result = write_dump(run.platform, run.adapter_number(), dump_file_name(run.adapter()), dump);
+  const std::string name = dump_file_name(run.adapter());
+  run.state.result = write_dump(run.platform, run.adapter_number(), name, dump);
   con_printf(run.platform, "Done.\n");
+  // The name comes from the MAC address: say which file this adapter's is.
+  if (run.state.result == kResultOk)
+    con_note(run.platform, "vornax: adapter %i: the EEPROM's %i words were written to %s.\n", run.adapter_number(),
+             dump.count, name.c_str());
 }
 
 Task<> command_address_only(RunContext& run) { co_await assign_address(run); }

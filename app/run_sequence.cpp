@@ -140,6 +140,7 @@ int16_t run_sequence(Platform& p, int argc, char** argv, RunOptions& options, Ad
   table.adapter_count = static_cast<uint8_t>(discover_adapters(p, options.override_id, table));
   if (table.adapter_count == 0) {
     con_printf(p, "\n\nERROR: No NIC Found in System.");
+    note_no_supported_adapter(p, table.seen, options.override_id);
     return kResultNoAdapter;
   }
 

@@ -39,10 +39,10 @@ AddressFileResult not_writable(std::string error) {
   return result;
 }
 
-AddressFileResult cannot_open(const InputFile& input) {
-  note_unreadable_input(input);
+AddressFileResult cannot_open(std::string why) {
   AddressFileResult result;
   result.outcome = AddressFileOutcome::kCannotOpen;
+  result.why = std::move(why);
   return result;
 }
 
@@ -112,7 +112,7 @@ std::string pool_log_path(const std::string& address_path, const std::string& lo
 AddressFileResult take_next_address(const std::string& address_path, const std::string& log_name,
                                     Calendar& calendar, const PoolLockWait& wait) {
   // A name that is not there needs no lock to be refused (and leaves no lock file behind).
-  if (!resolve_input_name(address_path)) return cannot_open(InputFile{});
+  if (std::string why; !resolve_input_name(address_path, &why)) return cannot_open(why);
 
   const std::string log_path = pool_log_path(address_path, log_name);
   const PoolLock lock(PoolLock::lock_name(log_path), wait);
@@ -123,7 +123,7 @@ AddressFileResult take_next_address(const std::string& address_path, const std::
   // Opened only now, under the lock: it may be the log, which another station
   // may have replaced a moment ago.
   InputFile input = open_input_file(address_path, kAddressFileMaxBytes);
-  if (input.refusal != InputRefusal::kNone) return cannot_open(input);
+  if (input.refusal != InputRefusal::kNone) return cannot_open(input.why);
 
   // A directory of the log's name would refuse the final rename (a link to one
   // would just be replaced): find out before writing.
@@ -137,7 +137,7 @@ AddressFileResult take_next_address(const std::string& address_path, const std::
   older.present = older.file.refusal != InputRefusal::kNotFound && !same_file(input, older.file);
   if (older.present && older.file.refusal != InputRefusal::kNone) return older_log_failure(older.file, log_path);
   UsedAddresses in_address_file, in_older_log;
-  if (!note_used_addresses(input, in_address_file)) return cannot_open(input);
+  if (!note_used_addresses(input, in_address_file)) return cannot_open(input.why);
   if (older.present && !note_used_addresses(older.file, in_older_log)) return older_log_failure(older.file, log_path);
 
   TempLog temp(log_path);
@@ -146,7 +146,7 @@ AddressFileResult take_next_address(const std::string& address_path, const std::
     return in_address_file.contains(address) || in_older_log.contains(address);
   });
   LogStepFailure failure;
-  if (!stream_log(input, temp, builder, failure)) return cannot_open(input);
+  if (!stream_log(input, temp, builder, failure)) return cannot_open(input.why);
   if (failure.error != 0) return log_failure(failure, log_path);
   std::optional<MacBytes> taken;
   if (builder.chosen()) taken = builder.address();

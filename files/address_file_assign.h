@@ -41,6 +41,7 @@ struct AddressFileResult {
   std::optional<MacBytes> address;  // the address taken, logged and durable
   bool programmed = false;
   std::string error;  // one "ERROR: ..." line when the log cannot be written
+  std::string why;    // kCannotOpen: why the address file cannot be read, for a note
 };
 
 // Takes the next free address of the address file (under the pool's lock, the

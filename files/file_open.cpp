@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -18,10 +17,14 @@ namespace {
 
 char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// The one entry of the directory whose name equals part ignoring case.
-std::optional<std::string> unique_match(const std::string& directory, std::string_view part) {
+// The one entry of the directory whose name equals part ignoring case; when
+// there is none, or more than one, `why` says so.
+std::optional<std::string> unique_match(const std::string& directory, std::string_view part, std::string& why) {
   DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) return std::nullopt;
+  if (dir == nullptr) {
+    why = std::strerror(errno);
+    return std::nullopt;
+  }
   std::optional<std::string> found;
   int matches = 0;
   while (const dirent* entry = readdir(dir)) {
@@ -33,6 +36,10 @@ std::optional<std::string> unique_match(const std::string& directory, std::strin
     }
   }
   closedir(dir);
+  if (matches == 0) why = std::string(std::strerror(ENOENT)) + ", in any letter case";
+  if (matches > 1)
+    why = std::to_string(matches) + " names in its directory match \"" + std::string(part) +
+          "\" ignoring case; rename all but one";
   if (matches != 1) return std::nullopt;
   return found;
 }
@@ -69,8 +76,13 @@ bool same_name_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::optional<std::string> resolve_input_name(const std::string& name) {
-  if (name.empty()) return std::nullopt;
+std::optional<std::string> resolve_input_name(const std::string& name, std::string* why) {
+  std::string unused;
+  std::string& reason = why != nullptr ? *why : unused;
+  if (name.empty()) {
+    reason = std::strerror(ENOENT);
+    return std::nullopt;
+  }
   std::string resolved = name.front() == '/' ? "/" : "";
   size_t pos = 0;
   bool first = true;
@@ -89,23 +101,30 @@ std::optional<std::string> resolve_input_name(const std::string& name) {
       resolved = exact;
       continue;
     }
-    if (errno != ENOENT) return std::nullopt;  // e.g. a file used as a directory
-    const auto match = unique_match(resolved.empty() ? "." : resolved, part);
+    if (errno != ENOENT) {  // e.g. a file used as a directory
+      reason = std::strerror(errno);
+      return std::nullopt;
+    }
+    const auto match = unique_match(resolved.empty() ? "." : resolved, part, reason);
     if (!match) return std::nullopt;
     resolved += *match;
   }
-  if (resolved.empty()) return std::nullopt;
+  if (resolved.empty()) {
+    reason = std::strerror(ENOENT);
+    return std::nullopt;
+  }
   return resolved;
 }
 
 InputFile open_input_file(const std::string& name, uint64_t max_bytes) {
-  const auto path = resolve_input_name(name);
-  if (!path) return refused(name, InputRefusal::kNotFound, "");
+  std::string why;
+  const auto path = resolve_input_name(name, &why);
+  if (!path) return refused(name, InputRefusal::kNotFound, why);
 
   // Look before opening: opening a device can act on it (a tape rewinds).
   struct stat st {};
   if (::stat(path->c_str(), &st) != 0) {
-    if (errno == ENOENT) return refused(name, InputRefusal::kNotFound, "");
+    if (errno == ENOENT) return refused(name, InputRefusal::kNotFound, std::strerror(errno));
     return refused(name, InputRefusal::kReadError, std::strerror(errno));
   }
   if (!S_ISREG(st.st_mode)) return refused_not_regular(name, st.st_mode);
@@ -160,13 +179,7 @@ bool same_file(const InputFile& a, const InputFile& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-void note_unreadable_input(const InputFile& file) {
-  if (file.why.empty()) return;
-  std::fprintf(stderr, "%s: cannot read %s: %s\n", program_invocation_short_name, file.name.c_str(),
-               file.why.c_str());
-}
-
-bool read_input_file(const std::string& name, uint64_t max_bytes, std::string& content) {
+bool read_input_file(const std::string& name, uint64_t max_bytes, std::string& content, std::string* why) {
   content.clear();
   InputFile file = open_input_file(name, max_bytes);
   // One buffer of the file's size: memory stays at the size of the file.
@@ -178,7 +191,7 @@ bool read_input_file(const std::string& name, uint64_t max_bytes, std::string& c
     done += static_cast<size_t>(n);
   }
   if (file.refusal != InputRefusal::kNone) {
-    note_unreadable_input(file);
+    if (why != nullptr) *why = file.why;
     content.clear();
     return false;
   }

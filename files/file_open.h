@@ -38,14 +38,15 @@ struct InputFile {
   uint64_t size = 0;    // the size at opening: reading stops there
   uint64_t left = 0;    // bytes still to read
   InputRefusal refusal = InputRefusal::kNone;
-  std::string why;      // for the note on standard error; empty for kNone and kNotFound
+  std::string why;      // for the note on standard error (e.g. "No such file or directory"); empty for kNone
 };
 
 // Whether two names are the same ignoring the case of ASCII letters.
 bool same_name_ignoring_case(std::string_view a, std::string_view b);
 
-// The name under which the file lies on disk; nullopt when there is none.
-std::optional<std::string> resolve_input_name(const std::string& name);
+// The name under which the file lies on disk; nullopt when there is none,
+// and then `why` (when given) says why, as InputFile::why does.
+std::optional<std::string> resolve_input_name(const std::string& name, std::string* why = nullptr);
 
 InputFile open_input_file(const std::string& name, uint64_t max_bytes);
 
@@ -60,12 +61,8 @@ bool rewind_input(InputFile& file);
 // Whether two open files are one file (also under two names, or a link).
 bool same_file(const InputFile& a, const InputFile& b);
 
-// Tells on standard error why the file cannot be read (nothing for a name
-// that is not there: the utility's own message says enough).
-void note_unreadable_input(const InputFile& file);
-
-// Read the whole file. False when it cannot be opened or read (the note is
-// given); content is then left empty.
-bool read_input_file(const std::string& name, uint64_t max_bytes, std::string& content);
+// Read the whole file. False when it cannot be opened or read; content is
+// then left empty and `why` (when given) holds the reason.
+bool read_input_file(const std::string& name, uint64_t max_bytes, std::string& content, std::string* why = nullptr);
 
 }  // namespace vornax

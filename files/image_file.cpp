@@ -13,14 +13,31 @@ namespace vornax {
 // The whole file is read before the EEPROM is touched.
 ImageLoad load_image(const std::string& path) {
   ImageLoad load;
-  load.readable = load_image_file(path, load.image);
+  load.name = path;
+  load.readable = load_image_file(path, load.image, &load.why);
   return load;
 }
+
+namespace {
+
+// A longer image than the part takes is cut to the part's size: say which
+// words were left out. The image line before it has no line feed yet.
+void note_words_left_out(Platform& p, int adapter_number, const ImageLoad& load, int part_words) {
+  if (load.image.words_in_file <= static_cast<size_t>(part_words)) return;
+  con_note(p, "\nvornax: adapter %i: the image file %s holds %zu words and this EEPROM %i; words %i to %zu of the "
+              "file were left out.\n",
+           adapter_number, load.name.c_str(), load.image.words_in_file, part_words, part_words,
+           load.image.words_in_file - 1);
+}
+
+}  // namespace
 
 Task<int16_t> program_image(EepromDevice eeprom, int adapter_number, const ImageLoad& load) {
   Platform& p = eeprom.platform;
   if (!load.readable) {
     con_printf(p, "File cannot be opened for reading\n");
+    con_note(p, "vornax: adapter %i: the image file %s cannot be opened for reading: %s.\n", adapter_number,
+             load.name.c_str(), load.why.c_str());
     co_return kResultFileError;
   }
 
@@ -38,9 +55,11 @@ Task<int16_t> program_image(EepromDevice eeprom, int adapter_number, const Image
   con_printf(p, "\n");
   if (!all_written) {
     con_printf(p, " %i: Eeprom image (excluding MAC Address) update failed.", adapter_number);
+    note_words_left_out(p, adapter_number, load, words);
     co_return kResultWriteFailed;
   }
   con_printf(p, " %i: Eeprom image (excluding MAC Address) updated successfully.", adapter_number);
+  note_words_left_out(p, adapter_number, load, words);
   co_return kResultOk;
 }
 

@@ -16,7 +16,9 @@ namespace vornax {
 
 // The image file as read for one adapter.
 struct ImageLoad {
+  std::string name;  // as the command line gave it
   bool readable = false;
+  std::string why;   // when not readable: the reason, for a note
   EepromImage image;
 };
 

@@ -36,8 +36,8 @@ uint16_t image_token_value(std::string_view digits);
 // Parse a file's raw bytes (a Ctrl-Z ends them).
 EepromImage parse_image_text(std::string_view raw);
 
-// Read and parse an image file; false when it cannot be opened or read (the
-// reason is noted on standard error).
-bool load_image_file(const std::string& path, EepromImage& image);
+// Read and parse an image file; false when it cannot be opened or read, and
+// then `why` (when given) holds the reason.
+bool load_image_file(const std::string& path, EepromImage& image, std::string* why = nullptr);
 
 }  // namespace vornax

@@ -93,6 +93,8 @@ Task<int16_t> program_taken_address(EepromDevice eeprom, AdapterRecord& adapter,
     switch (take.file.outcome) {
       case AddressFileOutcome::kCannotOpen:
         con_printf(p, "File cannot be opened for reading\n");
+        con_note(p, "vornax: adapter %i: the address file %s cannot be opened for reading: %s.\n", adapter_number,
+                 take.source.c_str(), take.file.why.c_str());
         co_return kResultFileError;
       case AddressFileOutcome::kLogNotWritable:
         con_printf(p, "\n%s", take.file.error.c_str());

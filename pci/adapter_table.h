@@ -33,8 +33,16 @@ inline EepromDevice adapter_eeprom(Platform& p, const AdapterRecord& r) {
   return EepromDevice{p, r.eeprom_reg, r.eeprom_words, r.access_mode};
 }
 
+// What the scan saw besides the adapters, for the note that explains an empty table.
+struct ScanSeen {
+  bool pci_found = false;            // the access method found PCI
+  uint16_t functions = 0;            // functions that answered, in the pass that saw most
+  uint16_t network_controllers = 0;  // of them, those of the network controller class
+};
+
 struct AdapterTable {
   std::array<AdapterRecord, 8> slots{};
+  ScanSeen seen;
   int current = 0;          // slot index of the current adapter
   uint8_t adapter_count = 0;
   uint16_t row_number = 0;  // NIC column of the listing, raised per formatted row

@@ -10,6 +10,7 @@
 #include "eeprom/microwire.h"
 #include "hw/register_access.h"
 #include "hw/timing.h"
+#include "platform/console_print.h"
 
 namespace vornax {
 namespace {
@@ -26,6 +27,7 @@ constexpr uint32_t kCmdMemorySpace = 0x0002;
 constexpr uint32_t kCmdBusMaster = 0x0004;
 constexpr uint32_t kHeaderMultiFunction = 0x80;
 constexpr uint32_t kEmptyFunction = 0xFFFFFFFF;
+constexpr uint8_t kClassNetwork = 0x02;
 constexpr uint8_t kClassBridge = 0x06;
 constexpr uint8_t kSubclassHostBridge = 0x00;
 constexpr uint8_t kSubclassPciBridge = 0x04;
@@ -96,6 +98,8 @@ void init_adapter_record(Platform& p, AdapterRecord& r, uint32_t id, uint16_t bu
   delay_us(p, kInitSettleUs);
 }
 
+bool is_network_controller(uint32_t class_dword) { return static_cast<uint8_t>(class_dword >> 24) == kClassNetwork; }
+
 bool is_bridge(uint32_t class_dword) {
   const uint8_t base_class = static_cast<uint8_t>(class_dword >> 24);
   const uint8_t subclass = static_cast<uint8_t>(class_dword >> 16);
@@ -151,9 +155,11 @@ uint16_t discover_adapters(Platform& p, uint32_t override_id, AdapterTable& tabl
   int16_t bus_limit = kInitialBusLimit;
 
   if (!p.pci.present()) return 0;
+  table.seen.pci_found = true;
   PciScanPlan cfg = p.pci.begin_scan();
 
   while (cfg.pci_mechanism > 0 && !found) {
+    ScanSeen pass;
     // Buses past the limit that the access method knows to hold functions are
     // visited too: servers number their buses sparsely, and an adapter there
     // must not go unlisted.
@@ -178,7 +184,10 @@ uint16_t discover_adapters(Platform& p, uint32_t override_id, AdapterTable& tabl
               format_adapter_row(table, table.current_adapter());
             }
           }
-          if (is_bridge(p.pci.read(bus, dev, fn, kCfgClass, cfg.pci_mechanism))) ++bus_limit;
+          const uint32_t class_dword = p.pci.read(bus, dev, fn, kCfgClass, cfg.pci_mechanism);
+          ++pass.functions;
+          if (is_network_controller(class_dword)) ++pass.network_controllers;
+          if (is_bridge(class_dword)) ++bus_limit;
           if (fn == 0) {
             const uint32_t header =
                 (p.pci.read(bus, dev, fn, kCfgHeaderType, cfg.pci_mechanism) >> 16) & 0xFF;
@@ -187,12 +196,35 @@ uint16_t discover_adapters(Platform& p, uint32_t override_id, AdapterTable& tabl
         }
       }
     }
+    if (pass.functions > table.seen.functions) {
+      table.seen.functions = pass.functions;
+      table.seen.network_controllers = pass.network_controllers;
+    }
     --cfg.pci_mechanism;
     cfg.devices_per_bus = 32;
     p.pci.end_pass();
   }
   p.pci.end_pass();
   return count;
+}
+
+void note_no_supported_adapter(Platform& p, const ScanSeen& seen, uint32_t override_id) {
+  if (!seen.pci_found) {
+    con_note(p, "\nvornax: no PCI configuration mechanism was found, so no PCI function was seen.\n");
+    return;
+  }
+  if (override_id != 0) {
+    con_note(p,
+             "\nvornax: no supported adapter among the PCI functions seen: %u (network controllers: %u), and none "
+             "with the ID %08X given with -OVERRIDE=.\n",
+             unsigned{seen.functions}, unsigned{seen.network_controllers}, static_cast<unsigned>(override_id));
+    return;
+  }
+  con_note(p,
+           "\nvornax: no supported adapter among the PCI functions seen: %u (network controllers: %u). "
+           "-OVERRIDE=<device ID><vendor ID> (8 hex digits), as the first argument, admits an adapter of another "
+           "ID.\n",
+           unsigned{seen.functions}, unsigned{seen.network_controllers});
 }
 
 }  // namespace vornax

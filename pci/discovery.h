@@ -19,4 +19,8 @@ Task<> read_adapter_mac(EepromDevice eeprom, AdapterRecord& record);
 Task<> read_adapter_pwa(EepromDevice eeprom, AdapterRecord& record);
 void format_adapter_row(AdapterTable& table, AdapterRecord& record);
 
+// After "No NIC Found": what the scan saw, and how -OVERRIDE= admits an
+// adapter of another ID (or that no function has the one given).
+void note_no_supported_adapter(Platform& p, const ScanSeen& seen, uint32_t override_id);
+
 }  // namespace vornax

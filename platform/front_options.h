@@ -31,6 +31,22 @@ std::vector<const char*> split_front_options(int argc, const char* const* argv, 
   return own;
 }
 
+// The utility's exit codes, as both programs list them (--help, the manual
+// pages and the README give one table each, these lines first). The codes
+// each program adds come from sysexits.h, above the utility's.
+inline constexpr const char* kUtilityExitCodeLines =
+    "   0  all EEPROM operations completed successfully\n"
+    "   1  operator termination\n"
+    "   2  invalid adapter selected\n"
+    "   3  bad command line parameter\n"
+    "   4  EEPROM checksum failed\n"
+    "   5  EEPROM read operation failed\n"
+    "   6  EEPROM write operation failed\n"
+    "   7  EEPROM dump operation failed\n"
+    "   8  image file is missing or corrupted\n"
+    "   9  out of memory\n"
+    "  10  no supported PCI network adapters detected\n";
+
 // The utility's argument vector: a program name and the arguments as given.
 struct UtilityArgs {
   UtilityArgs(const char* program, const std::vector<std::string>& args) {

@@ -8,6 +8,8 @@
 #include <poll.h>
 #include <termios.h>
 
+#include "platform/terminal_colours.h"
+
 namespace vornax {
 namespace {
 
@@ -123,6 +125,8 @@ void HostConsole::clear_screen() {
   if (isatty(fileno(out_)) != 1) return;
   std::fwrite(kClearScreenSequence.data(), 1, kClearScreenSequence.size(), out_);
   std::fflush(out_);
+  // The process's own screen gets its colours back however the program ends.
+  if (out_ == stdout) restore_colours_on_every_way_out();
 }
 
 bool HostConsole::key_available() {

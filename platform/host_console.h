@@ -16,8 +16,10 @@ class HostConsole : public Console {
   explicit HostConsole(std::FILE* out = stdout, int in_fd = STDIN_FILENO) : out_(out), in_fd_(in_fd) {}
 
   void write(std::string_view text) override;
-  // On a terminal: light grey on black, clear, cursor home. Otherwise nothing,
-  // so redirected output holds only the utility's text.
+  // On a terminal: light grey on black, clear, cursor home; on the process's
+  // standard output the terminal's own colours come back however the program
+  // ends (platform/terminal_colours.h). Otherwise nothing, so redirected
+  // output holds only the utility's text.
   void clear_screen() override;
   // On a terminal: whether a key is waiting, without waiting or consuming it.
   // Otherwise false.

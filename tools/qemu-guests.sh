@@ -25,13 +25,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 echo "== static vornax"
-# The build as docs/real-hardware.md gives it; its output only when it fails.
-if ! { cmake -S . -B build-static -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORNAX_STATIC=ON -DBUILD_TESTING=OFF \
-         -DVORNAX_BENCHMARKS=OFF && cmake --build build-static --target vornax -j"$(nproc)"; } >"$work/build.log" 2>&1; then
-  echo "FAILED: the static vornax did not build:" >&2
-  cat "$work/build.log" >&2
-  exit 1
-fi
+bash tools/build-static.sh vornax
 
 echo "== guest kernel"
 # The kernel package that linux-image-amd64 stands for; downloaded, never installed.

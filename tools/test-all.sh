@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: a normal build, then a build under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the static vornax in
-# throwaway QEMU guests, then each fuzz target for a bounded time. Fails when
-# anything fails.
+# throwaway QEMU guests, then the Debian package made from the same static
+# build (lintian, installed and purged), then each fuzz target for a bounded
+# time. Fails when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup-deps.sh
@@ -21,6 +22,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 echo "== vornax in QEMU guests (SeaBIOS/i440FX and UEFI/q35)"
 bash tools/qemu-guests.sh
+
+echo "== Debian package: built, checked with lintian, installed and purged"
+bash tools/package.sh
+bash tools/check-package.sh
 
 if [ -x tools/fuzz-all.sh ]; then
   echo "== fuzzing"

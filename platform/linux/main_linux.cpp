@@ -65,16 +65,7 @@ int run_direct(RealLinuxSystem& sys, Console& console, Calendar& calendar, const
 
 int main(int argc, char** argv) {
   VornaxOptions options;
-  try {
-    options = parse_vornax_command_line(argc, argv);
-  } catch (const VornaxUsageError& bad) {
-    std::fprintf(stderr, "vornax: %s\nTry 'vornax --help'.\n", bad.what());
-    return kExitVornaxUsage;
-  }
-  if (options.help) {
-    std::fputs(vornax_help_text().c_str(), stdout);
-    return 0;
-  }
+  if (const auto code = own_options_end_run(argc, argv, options, stdout, stderr)) return *code;
   RealLinuxSystem sys;
   HostConsole console;
   HostCalendar calendar;

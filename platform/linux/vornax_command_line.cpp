@@ -90,9 +90,26 @@ std::string vornax_help_text() {
          "                adapter after another\n"
          "  --help        show this help and exit\n"
          "\n"
-         "Exit codes: the utility's own (0-10, see vornax -exitcodes); 2: a bad vornax\n"
-         "option; 12: the kernel or machine refused access (the message says why), or\n"
-         "--rebind could not bind a driver again.\n";
+         "Exit codes (0-10 are the utility's own, see vornax -exitcodes):\n" +
+         std::string(kUtilityExitCodeLines) +
+         "  12  the kernel or the machine refused hardware access, or an adapter is\n"
+         "      bound to a driver (the message says why and what to do), or\n"
+         "      --rebind could not bind a driver again\n"
+         "  64  a mistake in the options of vornax itself (those before the\n"
+         "      utility's arguments)\n";
+}
+
+std::optional<int> own_options_end_run(int argc, const char* const* argv, VornaxOptions& options, std::FILE* out,
+                                       std::FILE* err) {
+  try {
+    options = parse_vornax_command_line(argc, argv);
+  } catch (const VornaxUsageError& bad) {
+    std::fprintf(err, "vornax: %s\nTry 'vornax --help'.\n", bad.what());
+    return kExitVornaxUsage;
+  }
+  if (!options.help) return std::nullopt;
+  std::fputs(vornax_help_text().c_str(), out);
+  return 0;
 }
 
 }  // namespace vornax

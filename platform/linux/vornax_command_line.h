@@ -4,13 +4,17 @@
 // utility's command line, passed on untouched.
 #pragma once
 
+#include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace vornax {
 
-inline constexpr int kExitVornaxUsage = 2;  // a bad vornax option; the utility's own codes are 0-10
+// A mistake in vornax's own options: EX_USAGE of sysexits.h, above the
+// utility's own codes (0-10), so a script never takes it for one of them.
+inline constexpr int kExitVornaxUsage = 64;
 
 enum class PciMethod { kKernel, kDirect };
 
@@ -30,5 +34,11 @@ class VornaxUsageError : public std::runtime_error {
 
 VornaxOptions parse_vornax_command_line(int argc, const char* const* argv);
 std::string vornax_help_text();
+
+// Reads the command line into `options`. Returns the exit code when the run
+// ends with vornax's own options: a mistake (its message on `err`, 64) or
+// --help (the help on `out`, 0); nullopt when the utility is to run.
+std::optional<int> own_options_end_run(int argc, const char* const* argv, VornaxOptions& options, std::FILE* out,
+                                       std::FILE* err);
 
 }  // namespace vornax

@@ -51,6 +51,12 @@ int usage_error(const std::string& message) {
   return kExitUsage;
 }
 
+// A machine file (or journal) that cannot be read or does not describe a machine.
+int machine_refused(const std::string& message) {
+  std::fprintf(stderr, "vornax-sim: %s\n", message.c_str());
+  return kExitMachineRefused;
+}
+
 int save_error(const std::string& message) {
   std::fflush(stdout);
   std::fprintf(stderr, "\nvornax-sim: cannot save the machine: %s\n", message.c_str());
@@ -123,7 +129,7 @@ int run_utility(const SimOptions& options, const std::string& real_file, const L
   try {
     machine = std::make_unique<SimMachine>(loaded.config, console, calendar);
   } catch (const std::invalid_argument& refused) {
-    return usage_error(options.machine_file + ": " + refused.what());
+    return machine_refused(options.machine_file + ": " + refused.what());
   }
   std::optional<EepromPersistence> persistence;
   try {
@@ -203,7 +209,7 @@ int run(int argc, char** argv) {
     real_file = real_machine_file(options.machine_file);
     check_machine_files_are_plain(real_file, options.machine_file);
   } catch (const MachinePathError& wrong) {
-    return usage_error(wrong.what());
+    return machine_refused(wrong.what());
   }
   std::optional<MachineFileLock> lock;
   try {
@@ -226,7 +232,7 @@ int run(int argc, char** argv) {
   } catch (const SaveError& failed) {
     return save_error(failed.what());
   } catch (const MachineFileError& wrong) {
-    return usage_error(options.machine_file + ": " + wrong.what());
+    return machine_refused(options.machine_file + ": " + wrong.what());
   }
 
   if (options.show_machine) {

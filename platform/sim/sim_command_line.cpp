@@ -171,10 +171,17 @@ std::string sim_help_text() {
          "  --help             show this help and exit\n"
          "  --version          show the version and exit\n"
          "\n"
-         "Exit codes: the utility's own (0-10, see vornax-sim -exitcodes); 2: a bad\n"
-         "simulator option or machine file; 70: the simulated PC faulted; 74: the\n"
-         "machine file, its journal, its lock or the trace could not be written.\n"
-         "A second run on the same machine file waits until the first has finished.\n";
+         "A second run on the same machine file waits until the first has finished.\n"
+         "\n"
+         "Exit codes (0-10 are the utility's own, see vornax-sim -exitcodes):\n" +
+         std::string(kUtilityExitCodeLines) +
+         "  64  a mistake in the options of vornax-sim itself (those before the\n"
+         "      utility's arguments)\n"
+         "  65  the machine file or its journal cannot be read or is refused (the\n"
+         "      message names the field or line and the problem)\n"
+         "  70  the simulated PC faulted\n"
+         "  74  the machine file, its journal, its lock or the trace could not be\n"
+         "      written in full\n";
 }
 
 std::string sim_version_text() {

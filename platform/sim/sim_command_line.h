@@ -19,10 +19,12 @@ namespace vornax::sim {
 
 inline constexpr const char* kDefaultMachineFile = "vornax-machine.json";
 
-// Exit codes of vornax-sim besides the utility's own 0-10.
-inline constexpr int kExitUsage = 2;          // bad simulator option or machine file
-inline constexpr int kExitSimulationFault = 70;
-inline constexpr int kExitCannotSave = 74;    // the machine file, journal, lock or trace cannot be written
+// Exit codes of vornax-sim besides the utility's own 0-10, from sysexits.h so
+// that a script never takes one for the utility's.
+inline constexpr int kExitUsage = 64;           // EX_USAGE: a mistake in a simulator option
+inline constexpr int kExitMachineRefused = 65;  // EX_DATAERR: the machine file or journal cannot be used
+inline constexpr int kExitSimulationFault = 70; // EX_SOFTWARE: the simulated PC faulted
+inline constexpr int kExitCannotSave = 74;      // EX_IOERR: the machine file, journal, lock or trace cannot be written
 
 struct SimOptions {
   std::string machine_file = kDefaultMachineFile;

@@ -141,7 +141,17 @@ TEST_P(FaultyPart, EndsWithSixAndSaysSo) {
     EXPECT_EQ(word_sum(good), 0xBABA);
     EXPECT_EQ(good.violations(), 0u) << good.violation_summary();
   }
-  EXPECT_EQ(sim.notes(), "");
+  // A part whose data-out line is stuck low answers the size detection at
+  // once and is taken for a 2-word part, so an image is cut to that size, and
+  // a note says so (naming the file as the command line left it: a plain
+  // image file name is upper-cased). Nothing else is noted.
+  const bool image_cut = fault.faults.data_out_stuck_low && operation.failed.find("image") != std::string::npos;
+  const std::string image_name = operation.args.front() == "-d" ? "image.txt" : "IMAGE.TXT";
+  EXPECT_EQ(sim.notes(), image_cut ? for_adapter("\nvornax: adapter @: the image file " + image_name +
+                                                     " holds 64 words and this EEPROM 2; words 2 to 63 of the file "
+                                                     "were left out.\n",
+                                                 setup.faulty)
+                                   : "");
 }
 
 std::string case_name(const testing::TestParamInfo<FaultyCase>& info) {

@@ -54,7 +54,7 @@ struct RefusalCase {
   const char* name;
   std::function<void(const TempDir&)> make;  // lays out "input" (or not)
   InputRefusal refusal;
-  const char* why;  // a piece of the note; empty: no note
+  const char* why;  // a piece of the reason given for the note
   const char* opened = "input";
 };
 
@@ -74,23 +74,25 @@ TEST_P(InputRefusals, RefusedAtOnceWithItsReason) {
   EXPECT_EQ(file.refusal, c.refusal);
   EXPECT_FALSE(file.fd.valid());
   EXPECT_NE(file.why.find(c.why), std::string::npos) << file.why;
-  EXPECT_EQ(file.why.empty(), std::string(c.why).empty()) << file.why;
 
   std::string content = "stale";
-  EXPECT_FALSE(read_input_file(dir.path(c.opened), kLimit, content));
+  std::string why;
+  EXPECT_FALSE(read_input_file(dir.path(c.opened), kLimit, content, &why));
   EXPECT_EQ(content, "");
+  EXPECT_EQ(why, file.why);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InputRefusals,
     ::testing::Values(
-        RefusalCase{"Missing", [](const TempDir&) {}, InputRefusal::kNotFound, ""},
+        RefusalCase{"Missing", [](const TempDir&) {}, InputRefusal::kNotFound,
+                    "No such file or directory, in any letter case"},
         RefusalCase{"TwoNamesMatchIgnoringCase",
                     [](const TempDir& d) {
                       d.write("INPUT", "a");
                       d.write("Input", "b");
                     },
-                    InputRefusal::kNotFound, ""},
+                    InputRefusal::kNotFound, "2 names in its directory match \"input\" ignoring case"},
         RefusalCase{"Directory", [](const TempDir& d) { d.make_dir("input"); }, InputRefusal::kNotRegular,
                     "it is a directory, not a regular file"},
         RefusalCase{"Fifo", [](const TempDir& d) { ASSERT_EQ(::mkfifo(d.path("input").c_str(), 0600), 0); },
@@ -107,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     InputRefusal::kTooLarge, "it holds 4097 bytes, more than the 4096 bytes allowed"},
         RefusalCase{"FileUsedAsDirectory", [](const TempDir& d) { d.write("input", ""); },
-                    InputRefusal::kNotFound, "", "input/x.txt"}),
+                    InputRefusal::kNotFound, "Not a directory", "input/x.txt"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadInputFile, ReadsAFileOfExactlyTheLimit) {

@@ -2,6 +2,9 @@
 // passed on untouched, and the mistakes refused with a usage error.
 #include "platform/linux/vornax_command_line.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +54,31 @@ TEST_P(VornaxCommandLineErrors, AreUsageErrors) {
   } catch (const VornaxUsageError& e) {
     EXPECT_NE(std::string(e.what()).find(GetParam().says), std::string::npos) << e.what();
   }
+}
+
+// What the process shows and ends with: the message and a hint on standard
+// error, nothing on standard output, and 64 (EX_USAGE), which is none of the
+// utility's own codes.
+TEST_P(VornaxCommandLineErrors, EndTheRunWithCode64) {
+  std::vector<const char*> args = GetParam().args;
+  args.insert(args.begin(), "vornax");
+  char* out_text = nullptr;
+  char* err_text = nullptr;
+  size_t out_size = 0, err_size = 0;
+  std::FILE* out = open_memstream(&out_text, &out_size);
+  std::FILE* err = open_memstream(&err_text, &err_size);
+  VornaxOptions options;
+  const std::optional<int> code = own_options_end_run(static_cast<int>(args.size()), args.data(), options, out, err);
+  std::fclose(out);
+  std::fclose(err);
+  const std::string shown_out(out_text, out_size), shown_err(err_text, err_size);
+  std::free(out_text);
+  std::free(err_text);
+  EXPECT_EQ(code, std::optional<int>(64));
+  EXPECT_EQ(shown_out, "");
+  EXPECT_EQ(shown_err.rfind("vornax: ", 0), 0u) << shown_err;
+  EXPECT_NE(shown_err.find(GetParam().says), std::string::npos) << shown_err;
+  EXPECT_TRUE(shown_err.ends_with("\nTry 'vornax --help'.\n")) << shown_err;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -73,11 +73,11 @@ TEST(SimCliLinks, ALinkThatLeadsNowhereIsABadMachineFileNotANewOne) {
   fs::create_symlink("loop-b.json", dir / "loop-a.json");
   fs::create_symlink("loop-a.json", dir / "loop-b.json");
   const auto dangling = run_sim(dir, args("dangling.json"));
-  EXPECT_EQ(dangling.code, 2);
+  EXPECT_EQ(dangling.code, 65);
   EXPECT_EQ(dangling.err, "vornax-sim: dangling.json is a symbolic link to gone/m.json, which does not exist; create "
                           "the machine file there (vornax-sim --machine=gone/m.json), or remove the link\n");
   const auto loop = run_sim(dir, args("loop-a.json"));
-  EXPECT_EQ(loop.code, 2);
+  EXPECT_EQ(loop.code, 65);
   EXPECT_EQ(loop.err, "vornax-sim: loop-a.json: too many levels of symbolic links; give the machine file's real name\n");
   EXPECT_EQ(dangling.out + loop.out, "");
 }

@@ -152,7 +152,7 @@ TEST(SimCliPersistence, AJournalThatDoesNotFitTheMachineFileIsRefusedAndAFoldedO
       EXPECT_FALSE(std::filesystem::exists(dir / "m.json.journal"));
       continue;
     }
-    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.code, 65);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
     EXPECT_TRUE(slurp(dir / "m.json") == before);

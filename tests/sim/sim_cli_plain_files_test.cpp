@@ -1,7 +1,7 @@
 // What is planted where vornax-sim keeps the machine file, its journal and its
 // lock, when it is no regular file: a FIFO (which would hang the run while it
 // holds the machine's lock), a directory, a link. Each is refused at
-// once, before the lock is taken, naming the file and what it is (exit code 2);
+// once, before the lock is taken, naming the file and what it is (exit code 65);
 // nothing is written. A machine file too large for any machine is refused
 // without reading it.
 #include <gtest/gtest.h>
@@ -83,7 +83,7 @@ TEST_P(PlantedBesideTheMachine, IsRefusedAtOnce) {
     ADD_FAILURE() << "vornax-sim still runs after 5 s";
     run.signal(SIGKILL);
   }
-  EXPECT_EQ(run.code(), 2);
+  EXPECT_EQ(run.code(), 65);
   EXPECT_EQ(run.err(), GetParam().message);
   EXPECT_EQ(run.out(), "");
   if (name.rfind("Lock", 0) != 0) {
@@ -101,7 +101,7 @@ TEST(PlantedBesideTheMachine, AFileLargerThanAnyMachineIsNotRead) {
   Scratch dir;
   spill(dir / "m.json", "{\"format\": \"" + std::string(kMaxMachineFileBytes, 'x') + "\"}");
   const auto r = cli::run_sim(dir, {"--machine=m.json"});
-  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.code, 65);
   EXPECT_EQ(r.err, "vornax-sim: m.json: is 1048590 bytes, more than any machine file (at most 1 MiB; eight adapters "
                    "take about 30 KiB)\n");
 }

@@ -1,6 +1,6 @@
 // The vornax-sim executable end to end: the built-in bench as scripts see it,
 // exit codes passed through, the date and the trace, --show-machine, and
-// mistakes that end with exit code 2 without touching the machine file.
+// mistakes that end with 64 or 65 without touching the machine file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -208,23 +208,47 @@ TEST(SimCli, ShowMachineGivesEachAdapterItsSlotChecksumsAndWords) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin:\n" << r.out;
 }
 
-TEST(SimCli, MistakesEndWithCodeTwoAndLeaveTheMachineFileAlone) {
+// A mistake in the simulator's own options ends with 64 (EX_USAGE), none of
+// the utility's codes, before the machine file is read or created.
+struct OptionMistake {
+  const char* name;
+  std::vector<std::string> args;
+  std::string says;  // the start of the message on standard error
+};
+
+void PrintTo(const OptionMistake& m, std::ostream* os) { *os << m.name; }
+
+class SimCliOptionMistakes : public ::testing::TestWithParam<OptionMistake> {};
+
+TEST_P(SimCliOptionMistakes, EndWith64AndTouchNothing) {
+  Scratch dir;
+  const auto r = run_sim(dir, GetParam().args);
+  EXPECT_EQ(r.code, 64);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("vornax-sim: " + GetParam().says, 0), 0u) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "vornax-machine.json"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mistakes, SimCliOptionMistakes,
+    ::testing::Values(
+        OptionMistake{"UnknownOption", {"--bogus", "-nic=1"}, "unknown simulator option --bogus"},
+        OptionMistake{"ValueMissing", {"--machine"}, "--machine needs a value"},
+        OptionMistake{"ValueGivenToAFlag", {"--stats=yes"}, "--stats takes no value"},
+        OptionMistake{"NoSuchDate", {"--date=2026-02-30", "-nic=1"}, "--date=2026-02-30 is not a date"},
+        OptionMistake{"UtilityArgumentsToShowMachine", {"--show-machine", "-nic=1"}, "--show-machine does not run"},
+        OptionMistake{"MachineInNoDirectory", {"--machine=no-dir/m.json"}, "--machine=no-dir/m.json: no such directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A machine file that does not describe a machine ends with 65 (EX_DATAERR):
+// the utility does not run and the file is left as it was.
+TEST(SimCli, ARefusedMachineFileEndsWith65AndIsLeftAlone) {
   Scratch dir;
   spill(dir / "bad.json", "{\"format\": \"vornax-machine\", \"version\": 1, \"adapters\": [], \"pci_mechansim\": 2}");
   const std::string bad_before = slurp(dir / "bad.json");
 
-  const auto unknown = run_sim(dir, {"--bogus", "-nic=1"});
-  EXPECT_EQ(unknown.code, 2);
-  EXPECT_EQ(unknown.out, "");
-  EXPECT_NE(unknown.err.find("vornax-sim: unknown simulator option --bogus"), std::string::npos) << unknown.err;
-  EXPECT_FALSE(std::filesystem::exists(dir / "vornax-machine.json"));  // not even created
-
-  const auto nowhere = run_sim(dir, {"--machine=no-dir/m.json"});
-  EXPECT_EQ(nowhere.code, 2);
-  EXPECT_EQ(nowhere.err, "vornax-sim: --machine=no-dir/m.json: no such directory\n");
-
   const auto wrong = run_sim(dir, {"--machine=bad.json", "-nic=1", "-ww", "8", "0"});
-  EXPECT_EQ(wrong.code, 2);
+  EXPECT_EQ(wrong.code, 65);
   EXPECT_EQ(wrong.out, "");  // the machine never ran
   EXPECT_EQ(wrong.err, "vornax-sim: bad.json: pci_mechansim: unknown key\n");
   EXPECT_EQ(slurp(dir / "bad.json"), bad_before);

@@ -66,6 +66,12 @@ reached_only_its_own() {
 
 echo "GUEST firmware=$firmware device=$addr io=$(printf '0x%X-0x%X' $io_first $io_last)"
 check device-present [ -n "$addr" ]
+
+# A mistake in vornax's own options ends with 64, none of the utility's codes, before any access.
+vornax --no-such-option >usage.out 2>usage.err
+code=$?
+show usage.err
+check own-option-mistake-exit-64 [ $code = 64 ]
 command_before=$(command_register)
 
 VORNAX_DEBUG_ACCESS=1 vornax $override >kernel.out 2>kernel.err

@@ -1,0 +1,16 @@
+// The colours of the operator's terminal, put back on the way out. The banner
+// sets light grey on black and clears the screen; without this the shell would
+// go on in those colours after every run.
+#pragma once
+
+namespace vornax {
+
+// Once standard output (a terminal) has been given the banner's colours: from
+// then on the terminal's default rendition is restored when the program ends,
+// by returning from main or exit(), or by SIGINT, SIGTERM, SIGHUP or SIGQUIT.
+// A signal still goes on to what it did before (a handler, or the default
+// action); one the program ignores stays ignored. Calls after the first do
+// nothing.
+void restore_colours_on_every_way_out();
+
+}  // namespace vornax
