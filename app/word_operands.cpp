@@ -16,15 +16,20 @@ constexpr uint32_t kLargestWordValue = 0xFFFF;
 
 const char* const kNotANumber = "is not a number (decimal, hexadecimal after 0x, octal after 0, nothing after it)";
 
+// Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on chains of
+// operator+ over temporaries.
 std::string problem(const char* role, std::string_view text, const char* what) {
-  return std::string(role) + " " + quoted_operand(text) + " " + what;
+  std::string line(role);
+  line.append(" ").append(quoted_operand(text)).append(" ").append(what);
+  return line;
 }
 
 }  // namespace
 
 std::string quoted_operand(std::string_view text) {
-  if (text.size() <= kQuotedMax) return "\"" + std::string(text) + "\"";
-  return "\"" + std::string(text.substr(0, kQuotedMax)) + "...\"";
+  std::string quoted("\"");
+  quoted.append(text.substr(0, kQuotedMax)).append(text.size() > kQuotedMax ? "...\"" : "\"");
+  return quoted;
 }
 
 std::string word_number_problem(std::string_view text, uint32_t& word) {

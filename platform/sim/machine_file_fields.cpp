@@ -63,8 +63,12 @@ std::string short_text(std::string_view text) {
 }
 
 std::string quoted_value(std::string_view text) {
-  std::string quoted = "\"" + short_text(text) + "\"";
-  return text.size() > kShownBytes ? quoted + " (" + std::to_string(text.size()) + " bytes)" : quoted;
+  // Appended, not "\"" + ...: GCC 12 at -O3 warns falsely (-Wrestrict) on a
+  // literal added in front of a temporary string.
+  std::string quoted(1, '"');
+  quoted.append(short_text(text)).append(1, '"');
+  if (text.size() > kShownBytes) quoted.append(" (").append(std::to_string(text.size())).append(" bytes)");
+  return quoted;
 }
 
 std::string member_path(const std::string& parent, const std::string& key) {

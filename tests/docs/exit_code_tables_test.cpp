@@ -58,7 +58,9 @@ TEST_P(ExitCodeTable, IsTheSameInTheHelpTheManualPageAndTheReadme) {
   ASSERT_NE(table.find("  64  "), std::string::npos) << table;
   EXPECT_EQ(manual_table(read_source(GetParam().manual_page)), table);
   const std::string readme = read_source("README.md");
-  EXPECT_NE(readme.find("`" + std::string(GetParam().name) + "`:\n\n```\n" + table + "```\n"), std::string::npos)
+  // Appended: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal added in front of a temporary string.
+  const std::string block = std::string("`").append(GetParam().name).append("`:\n\n```\n").append(table).append("```\n");
+  EXPECT_NE(readme.find(block), std::string::npos)
       << "README.md lacks this table for " << GetParam().name << ":\n" << table;
 }
 
