@@ -4,10 +4,11 @@
 #include "platform/host_console.h"
 
 #include <cerrno>
-#include <csignal>
+#include <optional>
 #include <poll.h>
 #include <termios.h>
 
+#include "platform/exit_releases.h"
 #include "platform/terminal_colours.h"
 
 namespace vornax {
@@ -22,36 +23,14 @@ constexpr char kEscape = 0x1B;
 // (cursor and function keys send a sequence of bytes).
 constexpr cc_t kSequenceWaitDeciseconds = 1;
 
-// Signals whose default action ends the program while the terminal is out of
-// line mode; their handler puts the terminal back first.
-constexpr int kTerminatingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE};
-constexpr size_t kSignalCount = sizeof(kTerminatingSignals) / sizeof(kTerminatingSignals[0]);
-
-// The terminal state to restore from a signal handler (one wait at a time).
-volatile std::sig_atomic_t g_restore_fd = -1;
-termios g_restore_state{};
-// What each signal did before the wait: after the terminal, the signal goes on
-// to it (the default action, or a handler of the program's own cleanup).
-struct sigaction g_previous_actions[kSignalCount] {};
-
-extern "C" void restore_terminal_and_reraise(int signal_number) {
-  if (g_restore_fd >= 0) tcsetattr(g_restore_fd, TCSANOW, &g_restore_state);
-  for (size_t i = 0; i < kSignalCount; ++i)
-    if (kTerminatingSignals[i] == signal_number) sigaction(signal_number, &g_previous_actions[i], nullptr);
-  std::raise(signal_number);  // delivered to the previous action when this handler returns
-}
-
-// Key-by-key input without echo for the lifetime of the object; the saved
-// terminal state comes back in the destructor or, if a signal ends the
-// program meanwhile, in the signal handler.
+// Key-by-key input without echo for the lifetime of the object. The saved
+// terminal state comes back in the destructor or, if the program ends
+// meanwhile (a signal, exit), from the exit registry.
 class KeyByKeyMode {
  public:
   KeyByKeyMode(int fd, cc_t min_bytes, cc_t wait_deciseconds) : fd_(fd) {
-    active_ = tcgetattr(fd_, &saved_) == 0;
-    if (!active_) return;
-    g_restore_state = saved_;
-    g_restore_fd = fd_;
-    install_handlers();
+    if (tcgetattr(fd_, &saved_) != 0) return;
+    line_mode_back_.emplace(restore_line_mode, this);
     termios raw = saved_;
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     raw.c_cc[VMIN] = min_bytes;
@@ -59,19 +38,12 @@ class KeyByKeyMode {
     tcsetattr(fd_, TCSANOW, &raw);
   }
 
-  ~KeyByKeyMode() {
-    if (!active_) return;
-    tcsetattr(fd_, TCSANOW, &saved_);
-    restore_handlers();
-    g_restore_fd = -1;
-  }
-
   KeyByKeyMode(const KeyByKeyMode&) = delete;
   KeyByKeyMode& operator=(const KeyByKeyMode&) = delete;
 
   // Changes how long a read waits, within the mode.
   void set_wait(cc_t min_bytes, cc_t wait_deciseconds) {
-    if (!active_) return;
+    if (!line_mode_back_) return;
     termios raw{};
     if (tcgetattr(fd_, &raw) != 0) return;
     raw.c_cc[VMIN] = min_bytes;
@@ -80,26 +52,17 @@ class KeyByKeyMode {
   }
 
  private:
-  void install_handlers() {
-    for (size_t i = 0; i < kSignalCount; ++i) {
-      struct sigaction ours {};
-      ours.sa_handler = restore_terminal_and_reraise;
-      sigemptyset(&ours.sa_mask);
-      sigaction(kTerminatingSignals[i], nullptr, &previous_[i]);
-      g_previous_actions[i] = previous_[i];
-      // A signal the program was told to ignore stays ignored.
-      if (previous_[i].sa_handler != SIG_IGN) sigaction(kTerminatingSignals[i], &ours, nullptr);
-    }
-  }
-
-  void restore_handlers() {
-    for (size_t i = 0; i < kSignalCount; ++i) sigaction(kTerminatingSignals[i], &previous_[i], nullptr);
+  // tcsetattr only: it is safe inside a signal handler.
+  static void restore_line_mode(void* mode) {
+    const KeyByKeyMode& self = *static_cast<const KeyByKeyMode*>(mode);
+    const int saved_errno = errno;
+    tcsetattr(self.fd_, TCSANOW, &self.saved_);
+    errno = saved_errno;
   }
 
   int fd_;
-  bool active_ = false;
   termios saved_{};
-  struct sigaction previous_[kSignalCount] {};
+  std::optional<ExitRelease> line_mode_back_;  // while the terminal is out of line mode
 };
 
 // One read of up to `size` bytes, retried when a signal interrupts it.

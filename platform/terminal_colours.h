@@ -7,10 +7,9 @@ namespace vornax {
 
 // Once standard output (a terminal) has been given the banner's colours: from
 // then on the terminal's default rendition is restored when the program ends,
-// by returning from main or exit(), or by SIGINT, SIGTERM, SIGHUP or SIGQUIT.
-// A signal still goes on to what it did before (a handler, or the default
-// action); one the program ignores stays ignored. Calls after the first do
-// nothing.
+// whichever way (platform/exit_releases.h), after the program's own text. A
+// signal the program was started with ignored stays ignored. Calls after the
+// first do nothing.
 void restore_colours_on_every_way_out();
 
 }  // namespace vornax

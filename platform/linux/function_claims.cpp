@@ -43,17 +43,15 @@ FunctionClaims::FunctionClaims(LinuxSystem& sys, SysfsPci& pci, bool unbind_allo
       pci_(pci),
       unbind_allowed_(unbind_allowed),
       record_file_(sys, std::move(record_directory)),
-      on_signal_(release_from_signal, this) {
+      on_way_out_(release, this, IgnoredSignals::kEndTheRun) {
   claims_.reserve(kExpectedClaims);
 }
 
 FunctionClaims::~FunctionClaims() {
-  release();
+  on_way_out_.release_now();  // while the configuration files are open
   for (const Claim& claim : claims_)
     if (claim.config_fd >= 0) sys_.close(claim.config_fd);
 }
-
-void FunctionClaims::release_from_signal(void* claims) { static_cast<FunctionClaims*>(claims)->release(); }
 
 FunctionClaims::Claim* FunctionClaims::find(const PciAddress& function) {
   auto known = [&](const Claim& c) { return c.function == function; };
@@ -164,10 +162,7 @@ void FunctionClaims::rest_registers() {
   }
 }
 
-void FunctionClaims::release() {
-  SignalsHeld held;  // the normal end is never cut in two by a signal's release
-  if (released_) return;
-  released_ = true;
+void FunctionClaims::put_back() {
   for (auto claim = claims_.rbegin(); claim != claims_.rend(); ++claim) {
     if (claim->route) put_lines_at_rest(*claim->route);
     if (claim->command_known) {

@@ -5,8 +5,9 @@
 // each function is put back in this order: the lines of its EEPROM control
 // register at rest, through the route the run reached it by; its command
 // register as the run found it; then its driver bound again (which sets the
-// command register it needs itself). The release is armed from construction,
-// before any unbinding, so no instant is uncovered.
+// command register it needs itself). The release joins the exit registry at
+// construction, before any unbinding, so no instant is uncovered; a signal the
+// run was started with ignored ends it too while the claims live.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/exit_releases.h"
 #include "platform/linux/linux_system.h"
 #include "platform/linux/register_route.h"
-#include "platform/linux/signal_release.h"
 #include "platform/linux/sysfs_pci.h"
 #include "platform/linux/unbind_record.h"
 
@@ -42,9 +43,6 @@ class FunctionClaims {
   // Puts the lines of every noted register at rest and forgets the routes:
   // the owner of the routes calls it before it closes them.
   void rest_registers();
-  // Everything back, in order; once. Makes only system calls on data prepared
-  // beforehand, so the signal handler calls it too.
-  void release();
 
  private:
   struct Claim {
@@ -65,7 +63,10 @@ class FunctionClaims {
   void read_command(Claim& claim);
   void write_record(const std::string& what);
   RecordedFunction* recorded(const PciAddress& function);
-  static void release_from_signal(void* claims);
+  // Everything back, in order. Makes only system calls on data prepared
+  // beforehand: the exit registry runs it from a signal handler too.
+  void put_back();
+  static void release(void* claims) { static_cast<FunctionClaims*>(claims)->put_back(); }
 
   LinuxSystem& sys_;
   SysfsPci& pci_;
@@ -73,8 +74,7 @@ class FunctionClaims {
   std::vector<Claim> claims_;
   UnbindRecord record_;
   UnbindRecordFile record_file_;
-  bool released_ = false;
-  SignalRelease on_signal_;  // last: armed once everything it reads exists
+  ExitRelease on_way_out_;  // last: joins once everything it reads exists
 };
 
 }  // namespace vornax
