@@ -55,7 +55,7 @@ int run_direct(RealLinuxSystem& sys, Console& console, Calendar& calendar, const
   ClaimingPorts ports(raw_ports, pci, claims);
   ClaimingMemory memory(raw_memory, pci, claims);
   MonotonicTimer timer(sys);
-  DirectPciAccess direct(ports, memory, timer, console, calendar);
+  DirectPciAccess direct(ports, memory, console);
   ClaimingPciAccess access(direct, pci, claims);
   Platform platform{ports, memory, timer, console, calendar, access};
   return run_program(platform, args.argc(), args.argv.data(), RunSettings{options.parallel});
