@@ -39,11 +39,9 @@ struct Unused : vornax::PortIo, vornax::PhysicalMemory, vornax::Console, vornax:
 };
 
 struct NoPci : vornax::PciConfigAccess {
-  bool present() override { return false; }
-  vornax::PciScanPlan begin_scan() override { return {}; }
-  uint32_t read(uint16_t, uint16_t, uint16_t, uint16_t, int16_t) override { return 0xFFFFFFFF; }
-  void write(uint16_t, uint16_t, uint16_t, uint16_t, int16_t, uint32_t) override {}
-  void end_pass() override {}
+  bool detect() override { return false; }
+  uint32_t read(uint16_t, uint16_t, uint16_t, uint16_t) override { return 0xFFFFFFFF; }
+  void write(uint16_t, uint16_t, uint16_t, uint16_t, uint32_t) override {}
 };
 
 double percentile(std::vector<double>& values, double fraction) {

@@ -10,7 +10,7 @@
 
 #include "hw/register_access.h"
 #include "hw/timing.h"
-#include "pci/config_access.h"
+#include "pci/conf1_access.h"
 #include "platform/sim/sim_machine.h"
 
 namespace {
@@ -93,7 +93,7 @@ void BM_FamilyBClockEdges(benchmark::State& state) {
 void BM_WaitsAndConfigReads(benchmark::State& state) {
   run(state, [](Platform& p) {
     vornax::delay_us(p, 100);
-    benchmark::DoNotOptimize(vornax::pci_read_config(p, 0, 3, 0, 0x00, 1));
+    benchmark::DoNotOptimize(vornax::Conf1Access(p.ports, p.memory).read(0, 3, 0, 0x00));
   });
 }
 

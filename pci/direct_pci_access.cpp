@@ -1,34 +1,43 @@
-// The direct method over the configuration mechanisms of config_access.cpp.
+// The direct method's gate, probe and passes over the two configuration
+// mechanisms.
 #include "pci/direct_pci_access.h"
 
-#include "hw/register_access.h"
+#include "pci/config_access.h"
 
 namespace vornax {
 namespace {
 
-constexpr uint16_t kBios32FoundBit = 2;
+constexpr uint8_t kMech2Probe = 0x0E;  // reads back unchanged only from mechanism 2's enable register
 
 }  // namespace
 
-bool DirectPciAccess::present() { return (pci_find_bios32(machine_) & kBios32FoundBit) != 0; }
+bool DirectPciAccess::detect() { return bios32_header_present(memory_); }
 
-PciScanPlan DirectPciAccess::begin_scan() {
-  pci_detect_mechanism(machine_, state_);
-  return {state_.pci_mechanism, state_.devices_per_bus, 0};
-}
-
-uint32_t DirectPciAccess::read(uint16_t bus, uint16_t device, uint16_t function, uint16_t offset,
-                               int16_t mechanism) {
-  return pci_read_config(machine_, bus, device, function, offset, mechanism);
-}
-
-void DirectPciAccess::write(uint16_t bus, uint16_t device, uint16_t function, uint16_t offset, int16_t mechanism,
-                            uint32_t value) {
-  pci_write_config(machine_, bus, device, function, offset, mechanism, value);
+bool DirectPciAccess::probe_finds_mechanism2() {
+  saved_address_byte_ = ports_.in8(kPciAddressPort);
+  ports_.out8(kPciAddressPort, kMech2Probe);
+  console_.key_available();  // one keyboard poll between the probe's write and read-back
+  if (ports_.in8(kPciAddressPort) != kMech2Probe) return false;
+  ports_.out8(kPciAddressPort, Conf2Access::kEnableKey);
+  return true;
 }
 
 // The address (mechanism 1) or enable (mechanism 2) register goes back to the
 // byte the probe found there.
-void DirectPciAccess::end_pass() { port_out8(machine_, kPciAddressPort, state_.saved_address_byte); }
+void DirectPciAccess::restore_address_byte() { ports_.out8(kPciAddressPort, saved_address_byte_); }
+
+void DirectPciAccess::scan(const PciScanPass& pass) {
+  mechanism_ = probe_finds_mechanism2() ? static_cast<PciConfigAccess*>(&conf2_) : &conf1_;
+  const bool found = pass();
+  restore_address_byte();
+  // Mechanism 2 reaches only devices 0 to 15; where it finds no adapter,
+  // mechanism 1 may still reach one.
+  if (!found && mechanism_ == &conf2_) {
+    mechanism_ = &conf1_;
+    pass();
+    restore_address_byte();
+  }
+  restore_address_byte();  // and once more as the scan ends
+}
 
 }  // namespace vornax

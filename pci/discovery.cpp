@@ -62,32 +62,32 @@ bool is_family_a(uint32_t id, uint32_t override_id) {
 
 // Turns on bus mastering, then I/O and memory decoding, each with one write of
 // the whole dword so the status half goes back as read.
-void enable_adapter(Platform& p, uint16_t bus, uint16_t dev, uint16_t fn, int16_t mech) {
-  uint32_t command = p.pci.read(bus, dev, fn, kCfgCommand, mech);
+void enable_adapter(Platform& p, uint16_t bus, uint16_t dev, uint16_t fn) {
+  uint32_t command = p.pci.read(bus, dev, fn, kCfgCommand);
   if (!(command & kCmdBusMaster)) {
     command |= kCmdBusMaster;
-    p.pci.write(bus, dev, fn, kCfgCommand, mech, command);
+    p.pci.write(bus, dev, fn, kCfgCommand, command);
   }
   if ((command & (kCmdIoSpace | kCmdMemorySpace)) != (kCmdIoSpace | kCmdMemorySpace)) {
     command |= kCmdIoSpace | kCmdMemorySpace;
-    p.pci.write(bus, dev, fn, kCfgCommand, mech, command);
+    p.pci.write(bus, dev, fn, kCfgCommand, command);
   }
 }
 
 void init_adapter_record(Platform& p, AdapterRecord& r, uint32_t id, uint16_t bus, uint16_t dev,
-                         uint16_t fn, int16_t mech, uint32_t override_id) {
-  enable_adapter(p, bus, dev, fn, mech);
+                         uint16_t fn, uint32_t override_id) {
+  enable_adapter(p, bus, dev, fn);
   r.vendor_id = vendor_of(id);
   r.device_id = device_of(id);
   r.bus = static_cast<uint8_t>(bus);
   r.device = static_cast<uint8_t>(dev);
   if (is_family_a(id, override_id)) {
-    r.base_address = p.pci.read(bus, dev, fn, kCfgBar1, mech) & kIoBaseMask;
+    r.base_address = p.pci.read(bus, dev, fn, kCfgBar1) & kIoBaseMask;
     r.access_mode = kFamilyAAccess;
     r.eeprom_reg = r.base_address + kFamilyARegOffset;
     r.eeprom_words = run_to_end(eeprom_detect_size(adapter_eeprom(p, r)));
   } else {
-    r.base_address = p.pci.read(bus, dev, fn, kCfgBar0, mech) & kMemBaseMask;
+    r.base_address = p.pci.read(bus, dev, fn, kCfgBar0) & kMemBaseMask;
     r.access_mode = kFamilyBAccess;
     r.eeprom_reg = r.base_address + kFamilyBRegOffset;
     r.eeprom_words = kFamilyBEepromWords;
@@ -116,6 +116,26 @@ Task<> read_word_bytes(EepromDevice d, uint16_t first, uint8_t* bytes, int count
     bytes[2 * k + 1] = static_cast<uint8_t>(word >> 8);
   }
 }
+
+// The walk of the buses, devices and functions that fills the table. The
+// access method runs one pass, or one per way it has of making configuration
+// cycles; the bus limit carries over from one pass to the next.
+class BusScan {
+ public:
+  BusScan(Platform& p, uint32_t override_id, AdapterTable& table) : p_(p), override_id_(override_id), table_(table) {}
+
+  // One pass over every bus and device the method reaches now; true when it
+  // found a supported adapter.
+  bool pass();
+  uint16_t adapters() const { return count_; }
+
+ private:
+  Platform& p_;
+  uint32_t override_id_;
+  AdapterTable& table_;
+  int16_t bus_limit_ = kInitialBusLimit;
+  uint16_t count_ = 0;
+};
 
 }  // namespace
 
@@ -149,63 +169,58 @@ void format_adapter_row(AdapterTable& table, AdapterRecord& r) {
   r.row_text[sizeof r.row_text - 1] = '\0';
 }
 
-uint16_t discover_adapters(Platform& p, uint32_t override_id, AdapterTable& table) {
-  uint16_t count = 0;
+bool BusScan::pass() {
   bool found = false;
-  int16_t bus_limit = kInitialBusLimit;
-
-  if (!p.pci.present()) return 0;
-  table.seen.pci_found = true;
-  PciScanPlan cfg = p.pci.begin_scan();
-
-  while (cfg.pci_mechanism > 0 && !found) {
-    ScanSeen pass;
-    // Buses past the limit that the access method knows to hold functions are
-    // visited too: servers number their buses sparsely, and an adapter there
-    // must not go unlisted.
-    for (int16_t bus = 0; bus < bus_limit || bus < cfg.listed_bus_limit; ++bus) {
-      if (bus == 0) --bus_limit;
-      for (int16_t dev = 0; dev < cfg.devices_per_bus; ++dev) {
-        for (int16_t fn = 0; fn < kFunctionsPerDevice; ++fn) {
-          const uint32_t id = p.pci.read(bus, dev, fn, kCfgId, cfg.pci_mechanism);
-          if (id == kEmptyFunction) {
-            if (fn == 0) break;
-            continue;
+  ScanSeen seen;
+  const int devices_per_bus = p_.pci.devices_per_bus();
+  // Buses past the limit that the access method knows to hold functions are
+  // visited too: servers number their buses sparsely, and an adapter there
+  // must not go unlisted.
+  const int listed_bus_limit = p_.pci.listed_bus_limit();
+  for (int16_t bus = 0; bus < bus_limit_ || bus < listed_bus_limit; ++bus) {
+    if (bus == 0) --bus_limit_;
+    for (int16_t dev = 0; dev < devices_per_bus; ++dev) {
+      for (int16_t fn = 0; fn < kFunctionsPerDevice; ++fn) {
+        const uint32_t id = p_.pci.read(bus, dev, fn, kCfgId);
+        if (id == kEmptyFunction) {
+          if (fn == 0) break;
+          continue;
+        }
+        if (is_supported_adapter(id, override_id_)) {
+          found = true;
+          // A ninth adapter has no slot: it is neither stored nor listed,
+          // and the scan goes on so bridges still raise the bus limit.
+          if (count_ < table_.slots.size()) {
+            table_.current = count_;
+            ++count_;
+            init_adapter_record(p_, table_.current_adapter(), id, bus, dev, fn, override_id_);
+            format_adapter_row(table_, table_.current_adapter());
           }
-          if (is_supported_adapter(id, override_id)) {
-            found = true;
-            // A ninth adapter has no slot: it is neither stored nor listed,
-            // and the scan goes on so bridges still raise the bus limit.
-            if (count < table.slots.size()) {
-              table.current = count;
-              ++count;
-              init_adapter_record(p, table.current_adapter(), id, bus, dev, fn, cfg.pci_mechanism,
-                                  override_id);
-              format_adapter_row(table, table.current_adapter());
-            }
-          }
-          const uint32_t class_dword = p.pci.read(bus, dev, fn, kCfgClass, cfg.pci_mechanism);
-          ++pass.functions;
-          if (is_network_controller(class_dword)) ++pass.network_controllers;
-          if (is_bridge(class_dword)) ++bus_limit;
-          if (fn == 0) {
-            const uint32_t header =
-                (p.pci.read(bus, dev, fn, kCfgHeaderType, cfg.pci_mechanism) >> 16) & 0xFF;
-            if (!(header & kHeaderMultiFunction)) break;
-          }
+        }
+        const uint32_t class_dword = p_.pci.read(bus, dev, fn, kCfgClass);
+        ++seen.functions;
+        if (is_network_controller(class_dword)) ++seen.network_controllers;
+        if (is_bridge(class_dword)) ++bus_limit_;
+        if (fn == 0) {
+          const uint32_t header = (p_.pci.read(bus, dev, fn, kCfgHeaderType) >> 16) & 0xFF;
+          if (!(header & kHeaderMultiFunction)) break;
         }
       }
     }
-    if (pass.functions > table.seen.functions) {
-      table.seen.functions = pass.functions;
-      table.seen.network_controllers = pass.network_controllers;
-    }
-    --cfg.pci_mechanism;
-    cfg.devices_per_bus = 32;
-    p.pci.end_pass();
   }
-  p.pci.end_pass();
-  return count;
+  if (seen.functions > table_.seen.functions) {
+    table_.seen.functions = seen.functions;
+    table_.seen.network_controllers = seen.network_controllers;
+  }
+  return found;
+}
+
+uint16_t discover_adapters(Platform& p, uint32_t override_id, AdapterTable& table) {
+  if (!p.pci.detect()) return 0;
+  table.seen.pci_found = true;
+  BusScan scan(p, override_id, table);
+  p.pci.scan([&scan] { return scan.pass(); });
+  return scan.adapters();
 }
 
 void note_no_supported_adapter(Platform& p, const ScanSeen& seen, uint32_t override_id) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string_view>
 
 namespace vornax {
@@ -39,31 +40,30 @@ class PhysicalMemory {
   virtual uint8_t bios_read8(uint32_t address) = 0;
 };
 
-// How one configuration scan pass reaches configuration space: the mechanism
-// number handed to every access of the pass, and the devices probed per bus.
-struct PciScanPlan {
-  int16_t pci_mechanism = 0;      // 1 or 2; the scan counts it down after each pass
-  int16_t devices_per_bus = 32;   // 16 under mechanism 2, 32 under mechanism 1
-  int16_t listed_bus_limit = 0;   // one past the highest bus the method knows holds a function; 0: unknown
-};
+// One pass of the configuration scan over the buses and devices, as the
+// utility makes it; true when the pass found a supported adapter.
+using PciScanPass = std::function<bool()>;
 
-// PCI configuration space through one access method (raw configuration
-// mechanisms through the ports, or the operating system's own PCI access).
+// PCI configuration space through one access method (configuration cycles
+// through the PC's ports, or the operating system's own PCI access).
 // Each read or write is one aligned configuration dword: the two low bits of
 // the offset are ignored, and a function that is not there reads all ones.
 class PciConfigAccess {
  public:
   virtual ~PciConfigAccess() = default;
   // Whether the machine has PCI as this method finds it; no configuration cycle is made.
-  virtual bool present() = 0;
-  // Prepares configuration cycles for the scan and says how to make them.
-  virtual PciScanPlan begin_scan() = 0;
-  virtual uint32_t read(uint16_t bus, uint16_t device, uint16_t function, uint16_t offset, int16_t mechanism) = 0;
-  virtual void write(uint16_t bus, uint16_t device, uint16_t function, uint16_t offset, int16_t mechanism,
-                     uint32_t value) = 0;
-  // After each scan pass and once more at the end of the scan: leave the
-  // configuration mechanism as begin_scan found it.
-  virtual void end_pass() = 0;
+  virtual bool detect() = 0;
+  // Runs the scan's passes: one, unless the method has more than one way to
+  // make configuration cycles and runs a pass with each in turn until one
+  // finds an adapter. The machine is left as the scan found it.
+  virtual void scan(const PciScanPass& pass) { pass(); }
+  virtual uint32_t read(uint16_t bus, uint16_t device, uint16_t function, uint16_t offset) = 0;
+  virtual void write(uint16_t bus, uint16_t device, uint16_t function, uint16_t offset, uint32_t value) = 0;
+  // How far a pass reaches: the devices probed on each bus (as configuration
+  // cycles are being made now), and one past the highest bus the method knows
+  // holds a function (0: it does not know), which the scan visits too.
+  virtual int devices_per_bus() { return 32; }
+  virtual int listed_bus_limit() { return 0; }
 };
 
 // The PC timer's channel 0 as the waits see it: a 16-bit down-count that drops

@@ -11,12 +11,11 @@ constexpr uint16_t kScanDomain = 0;
 
 }  // namespace
 
-void ClaimingPciAccess::write(uint16_t bus, uint16_t device, uint16_t function, uint16_t offset, int16_t mechanism,
-                              uint32_t value) {
+void ClaimingPciAccess::write(uint16_t bus, uint16_t device, uint16_t function, uint16_t offset, uint32_t value) {
   PciAddress address{kScanDomain, static_cast<uint8_t>(bus), static_cast<uint8_t>(device),
                      static_cast<uint8_t>(function)};
   if (pci_.listed(address)) claims_.claim(address);
-  inner_.write(bus, device, function, offset, mechanism, value);
+  inner_.write(bus, device, function, offset, value);
 }
 
 void ClaimingPorts::claim_owner(uint16_t port, unsigned width_bytes) {

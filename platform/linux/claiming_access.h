@@ -23,14 +23,14 @@ class ClaimingPciAccess final : public PciConfigAccess {
  public:
   ClaimingPciAccess(PciConfigAccess& inner, SysfsPci& pci, FunctionClaims& claims)
       : inner_(inner), pci_(pci), claims_(claims) {}
-  bool present() override { return inner_.present(); }
-  PciScanPlan begin_scan() override { return inner_.begin_scan(); }
-  uint32_t read(uint16_t bus, uint16_t device, uint16_t function, uint16_t offset, int16_t mechanism) override {
-    return inner_.read(bus, device, function, offset, mechanism);
+  bool detect() override { return inner_.detect(); }
+  void scan(const PciScanPass& pass) override { inner_.scan(pass); }
+  uint32_t read(uint16_t bus, uint16_t device, uint16_t function, uint16_t offset) override {
+    return inner_.read(bus, device, function, offset);
   }
-  void write(uint16_t bus, uint16_t device, uint16_t function, uint16_t offset, int16_t mechanism,
-             uint32_t value) override;
-  void end_pass() override { inner_.end_pass(); }
+  void write(uint16_t bus, uint16_t device, uint16_t function, uint16_t offset, uint32_t value) override;
+  int devices_per_bus() override { return inner_.devices_per_bus(); }
+  int listed_bus_limit() override { return inner_.listed_bus_limit(); }
 
  private:
   PciConfigAccess& inner_;

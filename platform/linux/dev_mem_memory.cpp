@@ -14,12 +14,6 @@
 namespace vornax {
 namespace {
 
-// Device registers may sit at any byte address; these types let the compiler
-// make one unaligned load or store of the full width without undefined
-// behaviour (x86 allows it).
-typedef uint16_t unaligned_u16 __attribute__((aligned(1)));
-typedef uint32_t unaligned_u32 __attribute__((aligned(1)));
-
 uint64_t page_floor(uint64_t address) { return address & ~(kPageSize - 1); }
 
 std::string register_region(uint64_t first, uint64_t size, uint32_t address) {
@@ -124,27 +118,21 @@ uint8_t* DevMemMemory::locate(uint32_t address, unsigned width_bytes, bool write
   return base + (address - first);
 }
 
-uint8_t DevMemMemory::read8(uint32_t address) { return *reinterpret_cast<volatile uint8_t*>(locate(address, 1, false)); }
+// Each access is one load or store of its width, made by the system as for
+// every mapped register.
+uint8_t DevMemMemory::read8(uint32_t address) { return static_cast<uint8_t>(sys_.mapped_read(locate(address, 1, false), 1)); }
 
 uint16_t DevMemMemory::read16(uint32_t address) {
-  return *reinterpret_cast<volatile unaligned_u16*>(locate(address, 2, false));
+  return static_cast<uint16_t>(sys_.mapped_read(locate(address, 2, false), 2));
 }
 
-uint32_t DevMemMemory::read32(uint32_t address) {
-  return *reinterpret_cast<volatile unaligned_u32*>(locate(address, 4, false));
-}
+uint32_t DevMemMemory::read32(uint32_t address) { return sys_.mapped_read(locate(address, 4, false), 4); }
 
-void DevMemMemory::write8(uint32_t address, uint8_t value) {
-  *reinterpret_cast<volatile uint8_t*>(locate(address, 1, true)) = value;
-}
+void DevMemMemory::write8(uint32_t address, uint8_t value) { sys_.mapped_write(locate(address, 1, true), value, 1); }
 
-void DevMemMemory::write16(uint32_t address, uint16_t value) {
-  *reinterpret_cast<volatile unaligned_u16*>(locate(address, 2, true)) = value;
-}
+void DevMemMemory::write16(uint32_t address, uint16_t value) { sys_.mapped_write(locate(address, 2, true), value, 2); }
 
-void DevMemMemory::write32(uint32_t address, uint32_t value) {
-  *reinterpret_cast<volatile unaligned_u32*>(locate(address, 4, true)) = value;
-}
+void DevMemMemory::write32(uint32_t address, uint32_t value) { sys_.mapped_write(locate(address, 4, true), value, 4); }
 
 uint8_t DevMemMemory::bios_read8(uint32_t address) {
   if (!bios_area_mapped_ && address >= kBiosAreaFirst && address <= kBiosAreaLast) {

@@ -1,6 +1,7 @@
 // PhysicalMemory on real x86 Linux: physical addresses through mappings of
 // /dev/mem. Pages are mapped on first use and kept for the run; every access is
-// one load or store of its width through a volatile pointer. No processor mode
+// one load or store of its width, made by LinuxSystem::mapped_read and
+// mapped_write (a volatile pointer on the real system). No processor mode
 // is switched: the keyboard controller, descriptor tables and CR0 stay as the
 // kernel keeps them.
 #pragma once

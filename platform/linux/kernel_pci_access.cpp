@@ -12,8 +12,6 @@
 namespace vornax {
 namespace {
 
-constexpr int16_t kMechanism1 = 1;
-constexpr int16_t kDevicesPerBus = 32;
 constexpr uint16_t kDwordAlign = 0xFFFC;
 constexpr uint32_t kAbsent = 0xFFFFFFFF;
 constexpr std::size_t kDword = 4;
@@ -34,7 +32,7 @@ KernelPciAccess::~KernelPciAccess() {
   for (const auto& [name, fd] : config_fds_) sys_.close(fd);
 }
 
-bool KernelPciAccess::present() {
+bool KernelPciAccess::detect() {
   if (pci_.load()) return !pci_.functions().empty();
   // A kernel without PCI has no bus directory for it; no sysfs at all is a
   // mistake of the system's set-up that the operator can mend.
@@ -44,11 +42,11 @@ bool KernelPciAccess::present() {
       "sysfs is not mounted. Mount it (mount -t sysfs sysfs /sys) and run again."));
 }
 
-PciScanPlan KernelPciAccess::begin_scan() {
-  int16_t listed_bus_limit = 0;
+int KernelPciAccess::listed_bus_limit() {
+  int limit = 0;
   for (const PciAddress& f : pci_.functions())
-    if (f.domain == kScanDomain) listed_bus_limit = std::max<int16_t>(listed_bus_limit, static_cast<int16_t>(f.bus + 1));
-  return {kMechanism1, kDevicesPerBus, listed_bus_limit};
+    if (f.domain == kScanDomain) limit = std::max(limit, f.bus + 1);
+  return limit;
 }
 
 int KernelPciAccess::config_fd(const PciAddress& function) {
@@ -66,7 +64,7 @@ int KernelPciAccess::config_fd(const PciAddress& function) {
   return fd;
 }
 
-uint32_t KernelPciAccess::read(uint16_t bus, uint16_t device, uint16_t function, uint16_t offset, int16_t) {
+uint32_t KernelPciAccess::read(uint16_t bus, uint16_t device, uint16_t function, uint16_t offset) {
   PciAddress address = address_of(bus, device, function);
   if (!pci_.listed(address)) return kAbsent;
   uint8_t bytes[kDword] = {};
@@ -79,8 +77,7 @@ uint32_t KernelPciAccess::read(uint16_t bus, uint16_t device, uint16_t function,
   return static_cast<uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t{bytes[3]} << 24);
 }
 
-void KernelPciAccess::write(uint16_t bus, uint16_t device, uint16_t function, uint16_t offset, int16_t,
-                            uint32_t value) {
+void KernelPciAccess::write(uint16_t bus, uint16_t device, uint16_t function, uint16_t offset, uint32_t value) {
   PciAddress address = address_of(bus, device, function);
   if (!pci_.listed(address)) return;  // nobody claims the cycle
   claims_.claim(address);

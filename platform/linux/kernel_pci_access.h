@@ -25,12 +25,11 @@ class KernelPciAccess final : public PciConfigAccess {
 
   // Throws HardwareAccessRefused when sysfs itself is missing; false when
   // this kernel has no PCI or lists no function.
-  bool present() override;
-  PciScanPlan begin_scan() override;
-  uint32_t read(uint16_t bus, uint16_t device, uint16_t function, uint16_t offset, int16_t mechanism) override;
-  void write(uint16_t bus, uint16_t device, uint16_t function, uint16_t offset, int16_t mechanism,
-             uint32_t value) override;
-  void end_pass() override {}
+  bool detect() override;
+  uint32_t read(uint16_t bus, uint16_t device, uint16_t function, uint16_t offset) override;
+  void write(uint16_t bus, uint16_t device, uint16_t function, uint16_t offset, uint32_t value) override;
+  // Buses the kernel lists, however sparsely the machine numbers them.
+  int listed_bus_limit() override;
 
  private:
   int config_fd(const PciAddress& function);

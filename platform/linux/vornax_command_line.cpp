@@ -9,8 +9,7 @@
 namespace vornax {
 namespace {
 
-constexpr const char* kMethodKernel = "kernel";
-constexpr const char* kMethodDirect = "direct";
+constexpr const char* kListMethods = "help";
 
 // The mistakes people make, caught with a message that says what to write.
 void check_form(const std::string& arg) {
@@ -18,7 +17,7 @@ void check_form(const std::string& arg) {
   const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
   if (name == "pci") {
     if (equals == std::string::npos || equals + 1 == arg.size())
-      throw VornaxUsageError("--pci needs a method: --pci=kernel or --pci=direct");
+      throw VornaxUsageError("--pci needs a method: " + pci_method_choices());
   } else if (name == "unbind" || name == "rebind" || name == "parallel" || name == "help") {
     if (equals != std::string::npos) throw VornaxUsageError("--" + name + " takes no value");
   } else {
@@ -48,12 +47,13 @@ VornaxOptions parse_vornax_command_line(int argc, const char* const* argv) {
   }
   if (parsed.count("pci")) {
     const std::string method = parsed["pci"].as<std::string>();
-    if (method == kMethodKernel)
-      result.pci = PciMethod::kKernel;
-    else if (method == kMethodDirect)
-      result.pci = PciMethod::kDirect;
-    else
-      throw VornaxUsageError("--pci=" + method + " is not a PCI access method: write --pci=kernel or --pci=direct");
+    if (method == kListMethods) {
+      result.pci_help = true;
+    } else {
+      result.pci = find_pci_method(method);
+      if (result.pci == nullptr)
+        throw VornaxUsageError("--pci=" + method + " is not a PCI access method: write " + pci_method_choices());
+    }
   }
   result.unbind = parsed.count("unbind") != 0;
   result.rebind = parsed.count("rebind") != 0;
@@ -68,6 +68,7 @@ VornaxOptions parse_vornax_command_line(int argc, const char* const* argv) {
 std::string vornax_help_text() {
   return "Usage: vornax [--pci=kernel|direct] [--unbind] [--parallel] [--] [UTILITY ARGUMENTS]\n"
          "       vornax --rebind\n"
+         "       vornax --pci=help\n"
          "\n"
          "Runs the VORNAX utility on this PC's PCI network adapters (as root). The\n"
          "first argument that does not start with \"--\", or a lone \"--\", begins the\n"
@@ -79,6 +80,7 @@ std::string vornax_help_text() {
          "                UEFI machines and never races the kernel's own cycles)\n"
          "  --pci=direct  the configuration ports, the BIOS32 header, I/O ports and\n"
          "                /dev/mem, as on a machine without a PCI-aware kernel\n"
+         "  --pci=help    list the PCI access methods and exit\n"
          "  --unbind      unbind the drivers bound to the adapters for the run and\n"
          "                bind them again afterwards, also when the run is ended by\n"
          "                a signal; without it a bound adapter is refused\n"
@@ -107,9 +109,15 @@ std::optional<int> own_options_end_run(int argc, const char* const* argv, Vornax
     std::fprintf(err, "vornax: %s\nTry 'vornax --help'.\n", bad.what());
     return kExitVornaxUsage;
   }
-  if (!options.help) return std::nullopt;
-  std::fputs(vornax_help_text().c_str(), out);
-  return 0;
+  if (options.help) {
+    std::fputs(vornax_help_text().c_str(), out);
+    return 0;
+  }
+  if (options.pci_help) {
+    std::fputs(pci_methods_help().c_str(), out);
+    return 0;
+  }
+  return std::nullopt;
 }
 
 }  // namespace vornax

@@ -32,7 +32,7 @@ SimMachine::SimMachine(const MachineConfig& config, Console& console, Calendar& 
       host_(config.mechanism),
       timer_(bus_),
       flat_memory_(cpu_, bus_, timer_, kFlatModeDataOffset),
-      pci_(bus_, flat_memory_, timer_, console, calendar),
+      pci_(bus_, flat_memory_, console),
       platform_{bus_, flat_memory_, timer_, console, calendar, pci_} {
   bus_.map_mem(low_memory_.base(), low_memory_.last(), &low_memory_, MemoryKind::kRam);
   bus_.map_mem(bios_.base(), bios_.last(), &bios_, MemoryKind::kRam);

@@ -11,14 +11,12 @@ namespace vornax::test {
 // and writes go nowhere; counts what was asked of it.
 class NoPciBus : public PciConfigAccess {
  public:
-  bool present() override { return false; }
-  PciScanPlan begin_scan() override { return {}; }
-  uint32_t read(uint16_t, uint16_t, uint16_t, uint16_t, int16_t) override {
+  bool detect() override { return false; }
+  uint32_t read(uint16_t, uint16_t, uint16_t, uint16_t) override {
     ++accesses;
     return 0xFFFFFFFF;
   }
-  void write(uint16_t, uint16_t, uint16_t, uint16_t, int16_t, uint32_t) override { ++accesses; }
-  void end_pass() override {}
+  void write(uint16_t, uint16_t, uint16_t, uint16_t, uint32_t) override { ++accesses; }
   int accesses = 0;
 };
 

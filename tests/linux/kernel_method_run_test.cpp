@@ -1,89 +1,17 @@
 // The utility through the kernel PCI method, end to end, on the simulated PC's
-// functions behind a fake kernel: the screen, the exit code, the files and the
-// EEPROMs equal a direct run on the same machine; command registers are left
-// as found; a bound driver is refused, or unbound and bound again; a BAR
-// without an address is refused before any access; an adapter on a sparse bus
-// number is listed.
+// functions behind a fake kernel: a bound driver is refused, or unbound and
+// bound again; a BAR without an address is refused before any access; an
+// adapter on a sparse bus number is listed. (The same commands through every
+// method, this one included: pci_method_run_test.cpp.)
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "e2e/sim_run.h"
 #include "linux/kernel_run.h"
 
 namespace vornax::test {
 namespace {
-
-std::string image_text() {
-  std::string text = "; batch image\r\n";
-  char word[8];
-  for (int k = 0; k < 256; ++k) {
-    std::snprintf(word, sizeof word, "%04X%s", 0x2000 + k, k % 8 == 7 ? "\r\n" : " ");
-    text += word;
-  }
-  return text;
-}
-
-// The files a run leaves in its directory, by name.
-std::map<std::string, std::string> files_in(const std::filesystem::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    files[entry.path().filename().string()] = read_file(entry.path().string());
-  return files;
-}
-
-void put_inputs() {
-  write_file("image.txt", image_text());
-  write_file("addresses.txt", "02AABBCCDD01\n02AABBCCDD02\n");
-}
-
-struct SameRunCase {
-  const char* name;
-  std::vector<std::string> args;
-};
-
-class KernelMethodRun : public ::testing::TestWithParam<SameRunCase> {};
-
-TEST_P(KernelMethodRun, MatchesTheDirectRunAndLeavesCommandRegistersAsFound) {
-  const sim::MachineConfig bench = sample_bench();
-  SimRun direct(bench);
-  std::map<std::string, std::string> direct_files;
-  int direct_code = 0;
-  {
-    ScratchDir dir;
-    put_inputs();
-    direct_code = direct.run(GetParam().args);
-    direct_files = files_in(dir.path());
-  }
-  KernelRun kernel(bench);
-  ScratchDir dir;
-  put_inputs();
-  EXPECT_EQ(kernel.run(GetParam().args), direct_code) << kernel.refusal_text;
-  EXPECT_EQ(kernel.output(), direct.output());
-  EXPECT_EQ(files_in(dir.path()), direct_files);
-  for (size_t i = 0; i < bench.adapters.size(); ++i) {
-    EXPECT_EQ(kernel.t.machine.adapter(i).eeprom->words(), direct.eeprom(i).words()) << "adapter " << i + 1;
-    EXPECT_EQ(kernel.command(i), bench.adapters[i].pci.command) << "adapter " << i + 1;
-  }
-  EXPECT_GT(kernel.sys.resource_accesses, 0u);
-  EXPECT_TRUE(kernel.sys.ioperm_calls.empty());
-  EXPECT_EQ(kernel.t.machine.bus().undecoded_io() + kernel.t.machine.bus().undecoded_mem(), 0u);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Commands, KernelMethodRun,
-    ::testing::Values(SameRunCase{"Listing", {}}, SameRunCase{"ReadWord", {"-nic=1", "-rw", "0x0A"}},
-                      SameRunCase{"WriteWord", {"-nic=1", "-ww", "0x20", "0xBEEF"}},
-                      SameRunCase{"ClearAndSetBits", {"-nic=2", "-cb", "0x0A", "0x0020", "-sb", "10", "0x0800"}},
-                      SameRunCase{"FamilyBWord", {"-device=2F21", "-nic=3", "-ww", "5", "0x1234"}},
-                      SameRunCase{"ImageAndAddress", {"image.txt", "addresses.txt", "-nic=1"}},
-                      SameRunCase{"MacOption", {"-nic=2", "-mac=020000C0FFEE"}},
-                      SameRunCase{"DumpAll", {"-all", "-dump"}},
-                      SameRunCase{"DumpFamilyB", {"-device=2F21", "-nic=3", "-dump"}},
-                      SameRunCase{"BootRomOff", {"-all", "-bd"}}),
-    [](const ::testing::TestParamInfo<SameRunCase>& info) { return std::string(info.param.name); });
 
 TEST(KernelMethodDriver, BoundAdapterIsRefusedBeforeAnyAccess) {
   KernelRun kernel(sample_bench());

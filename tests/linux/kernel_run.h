@@ -1,21 +1,21 @@
-// One run of vornax through the kernel PCI method on a simulated PC behind the
-// fake kernel, put together as the vornax main does: drivers a killed run left
-// unbound are bound again first, then the utility runs with its functions
-// claimed (the release armed from the start).
+// One run of vornax on a simulated PC behind the fake kernel, through one PCI
+// access method of vornax's table, put together as the vornax main does:
+// drivers a killed run left unbound are bound again first, then the method's
+// route is made (its functions claimed, the release armed from the start) and
+// the utility runs over it.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/run_sequence.h"
 #include "e2e/sim_run.h"
 #include "linux/sim_kernel.h"
-#include "platform/linux/function_claims.h"
 #include "platform/linux/hardware_refusal.h"
-#include "platform/linux/kernel_pci_access.h"
-#include "platform/linux/kernel_registers.h"
+#include "platform/linux/pci_methods.h"
 #include "platform/linux/sysfs_pci.h"
 #include "platform/linux/unbind_recovery.h"
 
@@ -23,8 +23,8 @@ namespace vornax::test {
 
 inline const PciAddress kFirstAdapter{0, 0, 3, 0};  // sample_bench's adapter 1 (family A, 256 words)
 
-struct KernelRun {
-  explicit KernelRun(const sim::MachineConfig& c) : config(c), t(c), sys(t.machine, c), cpu(sys) {}
+struct MethodRun {
+  MethodRun(const PciMethod& m, const sim::MachineConfig& c) : method(m), config(c), t(c), sys(t.machine, c), cpu(sys) {}
 
   int run(std::vector<std::string> args, bool unbind = false) {
     args.insert(args.begin(), "vornax");
@@ -34,13 +34,9 @@ struct KernelRun {
     rebind_left_drivers(sys, cpu, false);
     int code = 0;
     try {
-      SysfsPci pci(sys);
-      FunctionClaims claims(sys, pci, unbind);
-      KernelRegisters registers(sys, pci, claims);
-      KernelPorts ports(registers);
-      KernelMemory memory(registers);
-      KernelPciAccess access(sys, pci, claims);
-      Platform platform{ports, memory, t.platform().timer, t.console, t.calendar, access};
+      PciMethodHost host{sys, cpu, t.console, unbind};
+      std::unique_ptr<PciRoute> route = method.make(host);
+      Platform platform = route->platform(t.platform().timer, t.console, t.calendar);
       code = run_program(platform, static_cast<int>(args.size()), argv.data()) & 0xFF;
     } catch (const HardwareAccessRefused& refusal) {
       refusal_text = refusal.message();
@@ -54,12 +50,18 @@ struct KernelRun {
   const std::string& output() const { return t.console.output; }
   uint16_t command(size_t adapter) { return t.machine.adapter(adapter).function->command(); }
 
+  const PciMethod& method;
   sim::MachineConfig config;
   sim::TestMachine t;
   SimKernel sys;
   SimKernel::BusInstructions cpu;
   std::string refusal_text;
   bool check_violations = true;  // a run cut short in the middle of a command leaves one
+};
+
+// Through the kernel method, vornax's default.
+struct KernelRun : MethodRun {
+  explicit KernelRun(const sim::MachineConfig& c) : MethodRun(*find_pci_method("kernel"), c) {}
 };
 
 }  // namespace vornax::test

@@ -54,7 +54,7 @@ TEST(RefusalDuringRun, LeavesTheUtilityWithItsMessageAndCode) {
   MonotonicTimer timer(sys);
   ScreenText console;
   FixedDate calendar;
-  DirectPciAccess pci(ports, memory, timer, console, calendar);
+  DirectPciAccess pci(ports, memory, console);
   Platform platform{ports, memory, timer, console, calendar, pci};
   std::vector<std::string> args = {"vornax", "-NIC=1"};
   std::vector<char*> argv;

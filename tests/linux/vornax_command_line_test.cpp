@@ -20,13 +20,13 @@ VornaxOptions parse(std::vector<const char*> args) {
 
 TEST(VornaxCommandLine, OwnOptionsComeFirstAndTheRestIsPassedOnUntouched) {
   VornaxOptions o = parse({"--pci=direct", "--unbind", "--parallel", "image.txt", "--pci=kernel", "-NIC=1"});
-  EXPECT_EQ(o.pci, PciMethod::kDirect);
+  EXPECT_EQ(o.pci->name, "direct");
   EXPECT_TRUE(o.unbind);
   EXPECT_TRUE(o.parallel);
   EXPECT_EQ(o.utility_args, (std::vector<std::string>{"image.txt", "--pci=kernel", "-NIC=1"}));
 
   VornaxOptions plain = parse({"-nic=1", "-rw", "0x0A"});
-  EXPECT_EQ(plain.pci, PciMethod::kKernel);  // the default
+  EXPECT_EQ(plain.pci->name, "kernel");  // the default
   EXPECT_FALSE(plain.unbind);
   EXPECT_FALSE(plain.parallel);
   EXPECT_EQ(plain.utility_args, (std::vector<std::string>{"-nic=1", "-rw", "0x0A"}));
@@ -37,6 +37,32 @@ TEST(VornaxCommandLine, OwnOptionsComeFirstAndTheRestIsPassedOnUntouched) {
   EXPECT_TRUE(parse({"--help"}).help);
   EXPECT_TRUE(parse({"--rebind"}).rebind);
   EXPECT_FALSE(plain.rebind);
+}
+
+// --pci=help lists every method of the table, a line each in the table's
+// order (the default first), and ends the run with 0.
+TEST(VornaxCommandLine, PciHelpListsTheMethods) {
+  const char* args[] = {"vornax", "--pci=help"};
+  char* out_text = nullptr;
+  size_t out_size = 0;
+  std::FILE* out = open_memstream(&out_text, &out_size);
+  VornaxOptions options;
+  const std::optional<int> code = own_options_end_run(2, args, options, out, stderr);
+  std::fclose(out);
+  const std::string shown(out_text, out_size);
+  std::free(out_text);
+  EXPECT_EQ(code, std::optional<int>(0));
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = shown.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(shown.substr(at, end - at));
+  ASSERT_EQ(lines.size(), pci_methods().size() + 1) << shown;
+  EXPECT_EQ(lines[0], "PCI access methods (--pci=METHOD; the first is the default):");
+  EXPECT_EQ(lines[1], "  kernel  configuration space and the adapters' registers through sysfs");
+  for (size_t i = 0; i < pci_methods().size(); ++i) {
+    const PciMethod& method = pci_methods()[i];
+    EXPECT_EQ(lines[i + 1].rfind("  " + std::string(method.name) + " ", 0), 0u) << lines[i + 1];
+    EXPECT_TRUE(lines[i + 1].ends_with(" " + std::string(method.help))) << lines[i + 1];
+  }
 }
 
 struct BadCase {
@@ -83,7 +109,7 @@ TEST_P(VornaxCommandLineErrors, EndTheRunWithCode64) {
 
 INSTANTIATE_TEST_SUITE_P(
     Mistakes, VornaxCommandLineErrors,
-    ::testing::Values(BadCase{"UnknownMethod", {"--pci=bios"}, "--pci=kernel or --pci=direct"},
+    ::testing::Values(BadCase{"UnknownMethod", {"--pci=bios"}, "--pci=bios is not a PCI access method: write --pci=kernel"},
                       BadCase{"MethodWithoutValue", {"--pci"}, "--pci needs a method"},
                       BadCase{"UnknownOption", {"--nic=1"}, "single \"-\""},
                       BadCase{"UnbindWithValue", {"--unbind=yes"}, "--unbind takes no value"},

@@ -1,11 +1,15 @@
-// PCI configuration access: the BIOS32 search over the simulated BIOS area,
-// the mechanism probe, the exact port traffic of both mechanisms, and reads
-// and writes end to end through the simulated host bridge.
+// PCI configuration access through the PC's ports: the BIOS32 search over the
+// simulated BIOS area, the direct method's probe and passes, the exact port
+// traffic of both mechanisms, and reads and writes end to end through the
+// simulated host bridge.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "pci/conf1_access.h"
+#include "pci/conf2_access.h"
 #include "pci/config_access.h"
+#include "pci/direct_pci_access.h"
 #include "sim/test_machine.h"
 
 namespace vornax {
@@ -20,7 +24,7 @@ using test::Access;
 struct Bios32Case {
   const char* name;
   std::vector<Bios32HeaderConfig> headers;
-  uint16_t expected;
+  bool found;
 };
 
 class FindBios32 : public ::testing::TestWithParam<Bios32Case> {};
@@ -30,7 +34,8 @@ TEST_P(FindBios32, FindsOnlyAHeaderWhoseSixteenBytesSumToZero) {
   config.bios32_headers = GetParam().headers;
   TestMachine t(config);
 
-  EXPECT_EQ(pci_find_bios32(t.platform()), GetParam().expected);
+  EXPECT_EQ(bios32_header_present(t.platform().memory), GetParam().found);
+  EXPECT_EQ(t.platform().pci.detect(), GetParam().found);
   // Never above 0xFFFFF (in real mode that would wrap into low memory), never a mode switch.
   EXPECT_EQ(t.machine.low_memory().reads(), 0u);
   EXPECT_EQ(t.machine.cpu().switches_to_protected_mode(), 0u);
@@ -38,62 +43,93 @@ TEST_P(FindBios32, FindsOnlyAHeaderWhoseSixteenBytesSumToZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FindBios32,
-    ::testing::Values(Bios32Case{"None", {}, 0},
-                      Bios32Case{"FirstCandidate", {{0xE0000, true}}, 2},
-                      Bios32Case{"LastCandidate", {{0xFFFF0, true}}, 2},
-                      Bios32Case{"OddAddress", {{0xE1235, true}}, 2},
-                      Bios32Case{"BadChecksumOnly", {{0xF0000, false}}, 0},
-                      Bios32Case{"BadChecksumThenGood", {{0xE8000, false}, {0xF4321, true}}, 2}),
+    ::testing::Values(Bios32Case{"None", {}, false},
+                      Bios32Case{"FirstCandidate", {{0xE0000, true}}, true},
+                      Bios32Case{"LastCandidate", {{0xFFFF0, true}}, true},
+                      Bios32Case{"OddAddress", {{0xE1235, true}}, true},
+                      Bios32Case{"BadChecksumOnly", {{0xF0000, false}}, false},
+                      Bios32Case{"BadChecksumThenGood", {{0xE8000, false}, {0xF4321, true}}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct ProbeCase {
-  uint8_t read_back;
-  int16_t mechanism;
-  int16_t devices_per_bus;
+// The direct method's scan: the probe of 0xCF8, a pass under the mechanism it
+// found (each pass here reads one configuration dword), a pass under
+// mechanism 1 when mechanism 2's found no adapter, and the byte the probe
+// found at 0xCF8 written back after each pass and once more at the end.
+struct ScanCase {
+  const char* name;
+  uint8_t read_back;        // what the probe reads back after writing 0x0E
+  bool first_pass_finds;    // whether the first pass finds an adapter
+  std::vector<int> passes;  // devices per bus in each pass
 };
 
-class DetectMechanism : public ::testing::TestWithParam<ProbeCase> {};
+class DirectScan : public ::testing::TestWithParam<ScanCase> {};
 
-TEST_P(DetectMechanism, OnlyAnExactReadBackOf0x0EMeansMechanismTwo) {
-  const ProbeCase c = GetParam();
+TEST_P(DirectScan, ProbesPassesAndPutsTheAddressByteBack) {
+  const ScanCase& c = GetParam();
   test::RecordingPlatform rp;
   rp.log.script = {0x5A, c.read_back};
-  PciConfigState state;
+  DirectPciAccess direct(rp.ports, rp.memory, rp.console);
+  std::vector<int> passes;
 
-  pci_detect_mechanism(rp.platform, state);
+  direct.scan([&] {
+    passes.push_back(direct.devices_per_bus());
+    direct.read(0, 2, 0, 0x00);
+    return passes.size() == 1 && c.first_pass_finds;
+  });
 
-  EXPECT_EQ(state.saved_address_byte, 0x5A);
-  EXPECT_EQ(state.pci_mechanism, c.mechanism);
-  EXPECT_EQ(state.devices_per_bus, c.devices_per_bus);
+  EXPECT_EQ(passes, c.passes);
+  const Access restore{Access::Kind::kOut, 1, 0xCF8, 0x5A};
   std::vector<Access> expected = {
       {Access::Kind::kIn, 1, 0xCF8, 0x5A},
       {Access::Kind::kOut, 1, 0xCF8, 0x0E},
       {Access::Kind::kKeyPoll, 0, 0, 0},
       {Access::Kind::kIn, 1, 0xCF8, c.read_back},
   };
-  if (c.mechanism == 2) expected.push_back({Access::Kind::kOut, 1, 0xCF8, 0xF0});
+  if (c.read_back == 0x0E) expected.push_back({Access::Kind::kOut, 1, 0xCF8, 0xF0});
+  for (int devices : c.passes) {
+    if (devices == 16) {
+      expected.push_back({Access::Kind::kOut, 1, 0xCFA, 0x00});
+      expected.push_back({Access::Kind::kOut, 1, 0xCF8, 0xF0});
+      expected.push_back({Access::Kind::kIn, 4, 0xC200, 0xFFFFFFFF});
+    } else {
+      expected.push_back({Access::Kind::kOut, 4, 0xCF8, 0x80001000});
+      expected.push_back({Access::Kind::kIn, 4, 0xCFC, 0xFFFFFFFF});
+    }
+    expected.push_back(restore);
+  }
+  expected.push_back(restore);
   EXPECT_EQ(rp.log.log, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DetectMechanism,
-                         ::testing::Values(ProbeCase{0x0E, 2, 16}, ProbeCase{0x0F, 1, 32},
-                                           ProbeCase{0x00, 1, 32}, ProbeCase{0xFF, 1, 32}));
+// Only an exact read-back of 0x0E means mechanism 2.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DirectScan,
+    ::testing::Values(ScanCase{"Mech2Finds", 0x0E, true, {16}},
+                      ScanCase{"Mech2FindsNothingThenMech1", 0x0E, false, {16, 32}},
+                      ScanCase{"Mech1Finds", 0x0F, true, {32}},
+                      ScanCase{"Mech1FindsNothingNoSecondPass", 0x00, false, {32}},
+                      ScanCase{"AllOnesIsMech1", 0xFF, false, {32}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DetectMechanism, TellsTheSimulatedBridgesApart) {
+TEST(DirectScan, TellsTheSimulatedBridgesApart) {
   for (PciMechanism m : {PciMechanism::kOne, PciMechanism::kTwo}) {
     MachineConfig config;
     config.mechanism = m;
     TestMachine t(config);
-    PciConfigState state;
-    pci_detect_mechanism(t.platform(), state);
-    EXPECT_EQ(state.pci_mechanism, static_cast<int16_t>(m));
+    PciConfigAccess& pci = t.platform().pci;
+    int devices_per_bus = 0;
+    pci.scan([&] {
+      devices_per_bus = pci.devices_per_bus();
+      return true;
+    });
+    EXPECT_EQ(devices_per_bus, m == PciMechanism::kTwo ? 16 : 32);
   }
 }
 
 struct TrafficCase {
   const char* name;
   uint16_t bus, device, function, reg;
-  int16_t mechanism;
+  bool mechanism2;
   std::vector<Access> select;  // what comes before the data transfer
   uint16_t data_port;
 };
@@ -104,9 +140,12 @@ TEST_P(ConfigTraffic, ReadAndWriteReachTheRightPorts) {
   const TrafficCase& c = GetParam();
   test::RecordingPlatform rp;
   rp.log.fallback = 0x12345678;
+  Conf1Access conf1(rp.ports, rp.memory);
+  Conf2Access conf2(rp.ports, rp.memory);
+  PciConfigAccess& mechanism = c.mechanism2 ? static_cast<PciConfigAccess&>(conf2) : conf1;
 
-  EXPECT_EQ(pci_read_config(rp.platform, c.bus, c.device, c.function, c.reg, c.mechanism), 0x12345678u);
-  pci_write_config(rp.platform, c.bus, c.device, c.function, c.reg, c.mechanism, 0xCAFEF00D);
+  EXPECT_EQ(mechanism.read(c.bus, c.device, c.function, c.reg), 0x12345678u);
+  mechanism.write(c.bus, c.device, c.function, c.reg, 0xCAFEF00D);
 
   std::vector<Access> expected = c.select;
   expected.push_back({Access::Kind::kIn, 4, c.data_port, 0x12345678});
@@ -118,17 +157,16 @@ TEST_P(ConfigTraffic, ReadAndWriteReachTheRightPorts) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConfigTraffic,
     ::testing::Values(
-        TrafficCase{"Mech1", 1, 2, 3, 0x10, 1, {{Access::Kind::kOut, 4, 0xCF8, 0x80011310}}, 0xCFC},
+        TrafficCase{"Mech1", 1, 2, 3, 0x10, false, {{Access::Kind::kOut, 4, 0xCF8, 0x80011310}}, 0xCFC},
         // The two low bits of the register are dropped: 0x3D is the dword at 0x3C.
-        TrafficCase{"Mech1LowBitsDropped", 0, 31, 7, 0x3D, 1, {{Access::Kind::kOut, 4, 0xCF8, 0x8000FF3C}}, 0xCFC},
-        // Any mechanism value but 2 is mechanism 1.
-        TrafficCase{"Mech0IsMech1", 0, 1, 0, 0x00, 0, {{Access::Kind::kOut, 4, 0xCF8, 0x80000800}}, 0xCFC},
+        TrafficCase{"Mech1LowBitsDropped", 0, 31, 7, 0x3D, false, {{Access::Kind::kOut, 4, 0xCF8, 0x8000FF3C}}, 0xCFC},
+        TrafficCase{"Mech1Device1", 0, 1, 0, 0x00, false, {{Access::Kind::kOut, 4, 0xCF8, 0x80000800}}, 0xCFC},
         TrafficCase{"Mech2",
-                    0x105, 15, 3, 0xFE, 2,
+                    0x105, 15, 3, 0xFE, true,
                     {{Access::Kind::kOut, 1, 0xCFA, 0x05}, {Access::Kind::kOut, 1, 0xCF8, 0xF6}},
                     0xCFFC},
         TrafficCase{"Mech2HeaderType",
-                    0, 2, 0, 0x0E, 2,
+                    0, 2, 0, 0x0E, true,
                     {{Access::Kind::kOut, 1, 0xCFA, 0x00}, {Access::Kind::kOut, 1, 0xCF8, 0xF0}},
                     0xC20C}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -153,34 +191,32 @@ class ConfigOnSimulatedBridge : public ::testing::TestWithParam<PciMechanism> {}
 
 TEST_P(ConfigOnSimulatedBridge, ReadsWhatEachFunctionHolds) {
   TestMachine t(topology(GetParam()));
-  Platform& p = t.platform();
-  PciConfigState state;
-  pci_detect_mechanism(p, state);
-  const int16_t mech = state.pci_mechanism;
-
-  EXPECT_EQ(pci_read_config(p, 0, 0, 0, 0x00, mech), 0x01005A3Cu);
-  EXPECT_EQ(pci_read_config(p, 0, 0, 0, 0x08, mech) >> 8, 0x060000u);
-  EXPECT_EQ((pci_read_config(p, 0, 2, 0, 0x0E, mech) >> 16) & 0xFF, 0x80u);  // multi-function bit
-  EXPECT_EQ(pci_read_config(p, 0, 2, 1, 0x00, mech), 0xFFFFFFFFu);          // hole
-  EXPECT_EQ(pci_read_config(p, 0, 2, 2, 0x00, mech), 0x02025A3Cu);
-  EXPECT_EQ(pci_read_config(p, 0, 1, 0, 0x18, mech), 0x00050500u);  // primary 0, secondary 5, subordinate 5
-  EXPECT_EQ(pci_read_config(p, 0x105, 15, 3, 0x00, mech), 0x05035A3Cu);  // bus sent as 0x05
-  EXPECT_EQ(pci_read_config(p, 6, 0, 0, 0x00, mech), 0xFFFFFFFFu);
-  EXPECT_EQ(pci_read_config(p, 0, 9, 0, 0x00, mech), 0xFFFFFFFFu);
+  PciConfigAccess& pci = t.platform().pci;
+  pci.scan([&] {
+    EXPECT_EQ(pci.read(0, 0, 0, 0x00), 0x01005A3Cu);
+    EXPECT_EQ(pci.read(0, 0, 0, 0x08) >> 8, 0x060000u);
+    EXPECT_EQ((pci.read(0, 2, 0, 0x0E) >> 16) & 0xFF, 0x80u);  // multi-function bit
+    EXPECT_EQ(pci.read(0, 2, 1, 0x00), 0xFFFFFFFFu);          // hole
+    EXPECT_EQ(pci.read(0, 2, 2, 0x00), 0x02025A3Cu);
+    EXPECT_EQ(pci.read(0, 1, 0, 0x18), 0x00050500u);  // primary 0, secondary 5, subordinate 5
+    EXPECT_EQ(pci.read(0x105, 15, 3, 0x00), 0x05035A3Cu);  // bus sent as 0x05
+    EXPECT_EQ(pci.read(6, 0, 0, 0x00), 0xFFFFFFFFu);
+    EXPECT_EQ(pci.read(0, 9, 0, 0x00), 0xFFFFFFFFu);
+    return true;
+  });
 }
 
 TEST_P(ConfigOnSimulatedBridge, CommandWritesTakeAndTheStatusHalfStays) {
   TestMachine t(topology(GetParam()));
-  Platform& p = t.platform();
-  PciConfigState state;
-  pci_detect_mechanism(p, state);
-
-  const uint32_t before = pci_read_config(p, 5, 15, 3, 0x04, state.pci_mechanism);
-  EXPECT_EQ(before, 0x02900000u);
-  pci_write_config(p, 5, 15, 3, 0x04, state.pci_mechanism, 0xFFFF0007);
-  EXPECT_EQ(pci_read_config(p, 5, 15, 3, 0x04, state.pci_mechanism), 0x02900007u);
-  pci_write_config(p, 5, 15, 3, 0x10, state.pci_mechanism, 0xFFFFFFFF);  // BARs are fixed here
-  EXPECT_EQ(pci_read_config(p, 5, 15, 3, 0x10, state.pci_mechanism), 0u);
+  PciConfigAccess& pci = t.platform().pci;
+  pci.scan([&] {
+    EXPECT_EQ(pci.read(5, 15, 3, 0x04), 0x02900000u);
+    pci.write(5, 15, 3, 0x04, 0xFFFF0007);
+    EXPECT_EQ(pci.read(5, 15, 3, 0x04), 0x02900007u);
+    pci.write(5, 15, 3, 0x10, 0xFFFFFFFF);  // BARs are fixed here
+    EXPECT_EQ(pci.read(5, 15, 3, 0x10), 0u);
+    return true;
+  });
 
   const auto& writes = t.machine.pci_host().config_writes();
   ASSERT_EQ(writes.size(), 2u);

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "eeprom/microwire.h"
-#include "pci/config_access.h"
+#include "pci/conf1_access.h"
 #include "platform/sim/default_machine.h"
 #include "platform/sim/durable_write.h"
 #include "platform/sim/eeprom_persistence.h"
@@ -61,7 +61,7 @@ TEST(EepromPersistence, EachCompletedCycleIsInTheFileAtOnce) {
   });
 
   Platform& p = t.platform();
-  pci_write_config(p, 0, 5, 0, 0x04, 1, kCommandIoMemoryMaster);
+  Conf1Access(p.ports, p.memory).write(0, 5, 0, 0x04, kCommandIoMemoryMaster);
   const uint32_t reg = t.machine.adapter(1).register_address;
   EXPECT_EQ(run_to_end(eeprom_write_word(EepromDevice{p, reg, 64, kFamilyAAccess}, 0x20, 0x1234)),
             EepromWriteStatus::kWritten);

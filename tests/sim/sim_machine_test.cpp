@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "hw/register_access.h"
-#include "pci/config_access.h"
+#include "pci/conf1_access.h"
 #include "sim/test_machine.h"
 
 namespace vornax::sim {
@@ -35,7 +35,7 @@ TEST(SimMachine, AdapterRegistersAnswerAtTheirBarsOnceDecodingIsOn) {
   EXPECT_EQ(reg_read(p, port_a, kFamilyAAccess), 0xFFu);
   EXPECT_EQ(reg_read(p, address_b, kFamilyBAccess), 0xFFFFFFFFu);
 
-  for (uint8_t device : {3, 4}) pci_write_config(p, 0, device, 0, 0x04, 1, 0x00000007);
+  for (uint8_t device : {3, 4}) Conf1Access(p.ports, p.memory).write(0, device, 0, 0x04, 0x00000007);
   reg_write(p, port_a, 0x00, kFamilyAAccess);
   reg_write(p, address_b, 0xA5000000, kFamilyBAccess);
   EXPECT_EQ(reg_read(p, port_a, kFamilyAAccess), kDataOut);
