@@ -6,7 +6,6 @@
 // number is listed.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,17 +25,9 @@ std::string image_text() {
   return text;
 }
 
-// The files a run leaves in its directory, by name.
-std::map<std::string, std::string> files_in(const std::filesystem::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    files[entry.path().filename().string()] = read_file(entry.path().string());
-  return files;
-}
-
-void put_inputs() {
-  write_file("image.txt", image_text());
-  write_file("addresses.txt", "02AABBCCDD01\n02AABBCCDD02\n");
+void put_inputs(const ScratchDir& dir) {
+  dir.write("image.txt", image_text());
+  dir.write("addresses.txt", "02AABBCCDD01\n02AABBCCDD02\n");
 }
 
 struct SameRunCase {
@@ -48,21 +39,16 @@ class KernelMethodRun : public ::testing::TestWithParam<SameRunCase> {};
 
 TEST_P(KernelMethodRun, MatchesTheDirectRunAndLeavesCommandRegistersAsFound) {
   const sim::MachineConfig bench = sample_bench();
-  SimRun direct(bench);
-  std::map<std::string, std::string> direct_files;
-  int direct_code = 0;
-  {
-    ScratchDir dir;
-    put_inputs();
-    direct_code = direct.run(GetParam().args);
-    direct_files = files_in(dir.path());
-  }
-  KernelRun kernel(bench);
+  ScratchDir direct_dir;
+  put_inputs(direct_dir);
+  SimRun direct(direct_dir, bench);
+  const int direct_code = direct.run(GetParam().args);
   ScratchDir dir;
-  put_inputs();
+  put_inputs(dir);
+  KernelRun kernel(bench, dir.work_dir());
   EXPECT_EQ(kernel.run(GetParam().args), direct_code) << kernel.refusal_text;
   EXPECT_EQ(kernel.output(), direct.output());
-  EXPECT_EQ(files_in(dir.path()), direct_files);
+  EXPECT_EQ(dir.files(), direct_dir.files());
   for (size_t i = 0; i < bench.adapters.size(); ++i) {
     EXPECT_EQ(kernel.t.machine.adapter(i).eeprom->words(), direct.eeprom(i).words()) << "adapter " << i + 1;
     EXPECT_EQ(kernel.command(i), bench.adapters[i].pci.command) << "adapter " << i + 1;

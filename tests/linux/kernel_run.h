@@ -24,7 +24,8 @@ namespace vornax::test {
 inline const PciAddress kFirstAdapter{0, 0, 3, 0};  // sample_bench's adapter 1 (family A, 256 words)
 
 struct KernelRun {
-  explicit KernelRun(const sim::MachineConfig& c) : config(c), t(c), sys(t.machine, c), cpu(sys) {}
+  explicit KernelRun(const sim::MachineConfig& c, WorkDir dir = {})
+      : config(c), t(c), sys(t.machine, c), cpu(sys), directory(std::move(dir)) {}
 
   int run(std::vector<std::string> args, bool unbind = false) {
     args.insert(args.begin(), "vornax");
@@ -41,7 +42,7 @@ struct KernelRun {
       KernelMemory memory(registers);
       KernelPciAccess access(sys, pci, claims);
       Platform platform{ports, memory, t.platform().timer, t.console, t.calendar, access};
-      code = run_program(platform, static_cast<int>(args.size()), argv.data()) & 0xFF;
+      code = run_program(platform, static_cast<int>(args.size()), argv.data(), RunSettings{false, directory}) & 0xFF;
     } catch (const HardwareAccessRefused& refusal) {
       refusal_text = refusal.message();
       code = refusal.code();
@@ -58,6 +59,7 @@ struct KernelRun {
   sim::TestMachine t;
   SimKernel sys;
   SimKernel::BusInstructions cpu;
+  WorkDir directory;  // where the run's files are
   std::string refusal_text;
   bool check_violations = true;  // a run cut short in the middle of a command leaves one
 };
