@@ -43,7 +43,7 @@ Task<> command_dump(RunContext& run) {
   co_await read_dump_words(run.eeprom(), dump);
   co_await earlier_adapters_past(run, Handoff::kDumpFile);
   const std::string name = dump_file_name(run.adapter());
-  run.state.result = write_dump(run.platform, run.adapter_number(), name, dump);
+  run.state.result = write_dump(run.platform, run.options.directory, run.adapter_number(), name, dump);
   con_printf(run.platform, "Done.\n");
   // The name comes from the MAC address: say which file this adapter's is.
   if (run.state.result == kResultOk)

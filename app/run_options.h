@@ -1,9 +1,12 @@
-// RunOptions: what the command line asked for, filled once by the parser.
+// RunOptions: what the command line asked for, filled once by the parser, and
+// the directory its file names are resolved in.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+
+#include "files/work_dir.h"
 
 namespace vornax {
 
@@ -14,6 +17,7 @@ struct RunOptions {
   // File names and the MAC text are kept whole, whatever their length.
   std::string image_path;
   std::string address_arg;
+  WorkDir directory;  // RunSettings::directory
   uint16_t mac_given = 0;
   std::array<uint16_t, kAdapterSlots> selected{};
   // Slots named with "-NIC=" (not only by "-ALL"): one the run cannot work on is reported.

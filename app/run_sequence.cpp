@@ -171,6 +171,7 @@ int16_t run_sequence(Platform& p, int argc, char** argv, RunOptions& options, Ad
 
 int run_program(Platform& p, int argc, char** argv, const RunSettings& settings) {
   RunOptions options;
+  options.directory = settings.directory;
   AdapterTable table;
   RunState state;
   try {

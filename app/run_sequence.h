@@ -2,6 +2,7 @@
 // line, then the requested operations per selected adapter.
 #pragma once
 
+#include "files/work_dir.h"
 #include "platform/platform.h"
 
 namespace vornax {
@@ -12,6 +13,9 @@ struct RunSettings {
   // The adapters' operations side by side, each pausing at its waits, instead
   // of one adapter after another.
   bool parallel = false;
+  // Where the file names of the command line, the log and the dumps are
+  // resolved: the current directory for the programs.
+  WorkDir directory{};
 };
 
 // Runs the utility on a machine; returns 0 when every operation succeeded,

@@ -32,7 +32,7 @@ Task<> run_lane(RunContext& run, SideBySide::Work work, bool stagger, SideBySide
 
 SideBySide::SideBySide(Platform& p, const RunOptions& options, AdapterTable& table, const std::vector<int>& slots,
                        const RunState& initial)
-    : machine_(p), options_(options), address_source_(options.address_arg), consoles_(p.console, slots.size()), scheduler_(p.timer) {
+    : options_(options), address_source_(options.address_arg), consoles_(p.console, slots.size()), scheduler_(p.timer) {
   for (size_t i = 0; i < slots.size(); ++i) {
     RunState state = initial;
     state.adapter_index = static_cast<int16_t>(slots[i]);
@@ -42,11 +42,13 @@ SideBySide::SideBySide(Platform& p, const RunOptions& options, AdapterTable& tab
   }
 }
 
-void SideBySide::take_image(size_t lane) { lane_at(lane).images.push_back(load_image(options_.image_path)); }
+void SideBySide::take_image(size_t lane) {
+  lane_at(lane).images.push_back(load_image(options_.directory, options_.image_path));
+}
 
 void SideBySide::take_address(size_t lane) {
-  lane_at(lane).addresses.push_back(
-      vornax::take_address(machine_.calendar, address_source_, options_.mac_given != 0));
+  lane_at(lane).addresses.push_back(vornax::take_address(lane_at(lane).platform, options_.directory,
+                                                         address_source_, options_.mac_given != 0));
 }
 
 namespace {
@@ -108,14 +110,16 @@ void SideBySide::run(Work work, bool stagger, RunState& state) {
 }
 
 ImageLoad image_input(RunContext& run) {
-  return run.side != nullptr ? run.side->next_image(run.lane) : load_image(run.options.image_path);
+  return run.side != nullptr ? run.side->next_image(run.lane)
+                             : load_image(run.options.directory, run.options.image_path);
 }
 
 AddressTake address_input(RunContext& run) {
   if (!run.address_taken) {
     run.address_taken = run.side != nullptr
                             ? run.side->next_address(run.lane)
-                            : take_address(run.platform.calendar, run.state.address_source, run.options.mac_given != 0);
+                            : take_address(run.platform, run.options.directory, run.state.address_source,
+                                           run.options.mac_given != 0);
   }
   return *run.address_taken;
 }

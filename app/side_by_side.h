@@ -83,7 +83,6 @@ class SideBySide {
   };
   Lane& lane_at(size_t lane) { return *lanes_.at(lane); }
 
-  Platform& machine_;
   const RunOptions& options_;
   std::string address_source_;  // where the next lane takes its address (see take_address)
   SlotConsoles consoles_;

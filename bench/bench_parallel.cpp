@@ -28,27 +28,29 @@ sim::MachineConfig fixture(int adapters) {
   return bench::machine(a);
 }
 
-void write_image() {
-  std::ofstream image("IMAGE.TXT");
+void write_image(const bench::Scratch& scratch) {
+  std::ofstream image(scratch.at("IMAGE.TXT"));
   for (int k = 0; k < 256; ++k) image << std::hex << (0x1000 + k) << (k % 8 == 7 ? "\r\n" : " ");
 }
 
 // Modelled nanoseconds of one whole run.
-uint64_t run_fixture(int adapters, bool parallel, double* host_ns = nullptr) {
+uint64_t run_fixture(const bench::Scratch& scratch, int adapters, bool parallel, double* host_ns = nullptr) {
   {
-    std::ofstream addresses("ADDRESSES.TXT");
+    std::ofstream addresses(scratch.at("ADDRESSES.TXT"));
     for (int i = 0; i < adapters; ++i) addresses << "02AABBCCDD0" << i << "\r\n";
   }
   bench::NullConsole console;
   bench::NullCalendar calendar;
   sim::SimMachine m(fixture(adapters), console, calendar);
   std::vector<std::string> args = {"vornax", "IMAGE.TXT", "eelog.dat", "-all"};
-  std::filesystem::copy_file("ADDRESSES.TXT", "eelog.dat", std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(scratch.at("ADDRESSES.TXT"), scratch.at("eelog.dat"),
+                             std::filesystem::copy_options::overwrite_existing);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
-  if (run_program(m.platform(), static_cast<int>(args.size()), argv.data(), RunSettings{parallel}) != 0) std::abort();
+  const RunSettings settings{parallel, scratch.work_dir()};
+  if (run_program(m.platform(), static_cast<int>(args.size()), argv.data(), settings) != 0) std::abort();
   if (host_ns) *host_ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
   if (m.violations() != 0) std::abort();
   return m.clock().now_ns();
@@ -58,13 +60,13 @@ void BM_AllAdapters(benchmark::State& state) {
   const int adapters = static_cast<int>(state.range(0));
   const bool parallel = state.range(1) != 0;
   bench::Scratch scratch;
-  write_image();
-  const double one_alone_ns = static_cast<double>(run_fixture(1, false));
+  write_image(scratch);
+  const double one_alone_ns = static_cast<double>(run_fixture(scratch, 1, false));
   uint64_t modelled_ns = 0;
   double host_ns = 0;
   for (auto _ : state) {
     double host = 0;
-    modelled_ns = run_fixture(adapters, parallel, &host);
+    modelled_ns = run_fixture(scratch, adapters, parallel, &host);
     host_ns += host;
   }
   state.counters["modelled_s"] = static_cast<double>(modelled_ns) / 1e9;

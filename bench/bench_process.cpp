@@ -42,7 +42,7 @@ constexpr const char* kModelledLine = "modelled_seconds: ";
 constexpr int kImageWords = 256;
 constexpr int kWordsPerLine = 8;
 
-// The scratch directory, made current for the benchmarks and removed after.
+// The scratch directory the processes run in, removed after the benchmarks.
 class BenchDir {
  public:
   BenchDir() {
@@ -50,8 +50,6 @@ class BenchDir {
     std::string pattern = (fs::absolute(base ? base : ".") / "vornax-bench-process-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     path_ = pattern;
-    old_ = fs::current_path();
-    fs::current_path(path_);
     struct statfs info {};
     on_tmpfs_ = ::statfs(path_.c_str(), &info) == 0 && info.f_type == TMPFS_MAGIC;
     if (on_tmpfs_)
@@ -59,15 +57,15 @@ class BenchDir {
                            "on a disk for figures a user sees\n", path_.c_str());
   }
   ~BenchDir() {
-    fs::current_path(old_);
     std::error_code ignored;
     fs::remove_all(path_, ignored);
   }
   const fs::path& path() const { return path_; }
+  std::string at(const std::string& name) const { return (path_ / name).string(); }
   bool on_tmpfs() const { return on_tmpfs_; }
 
  private:
-  fs::path path_, old_;
+  fs::path path_;
   bool on_tmpfs_ = false;
 };
 
@@ -85,7 +83,7 @@ struct ProcessRun {
 
 double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
-// Runs vornax-sim --stats with `args` in the current directory, standard
+// Runs vornax-sim --stats with `args` in the scratch directory, standard
 // output discarded, and reads the modelled time from its standard error.
 ProcessRun run_process(const std::vector<std::string>& args) {
   std::vector<std::string> all = {VORNAX_SIM_PATH, "--stats", std::string("--machine=") + kMachineFile};
@@ -94,9 +92,11 @@ ProcessRun run_process(const std::vector<std::string>& args) {
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  const std::string dir = bench_dir().path().string();
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
     const int out = ::open("/dev/null", O_WRONLY);
     const int err = ::open(kStatsFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0) ::_exit(126);
@@ -113,7 +113,7 @@ ProcessRun run_process(const std::vector<std::string>& args) {
   run.cpu_s = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   run.peak_kib = usage.ru_maxrss;
 
-  std::ifstream stats(kStatsFile);
+  std::ifstream stats(bench_dir().at(kStatsFile));
   for (std::string line; std::getline(stats, line);)
     if (line.rfind(kModelledLine, 0) == 0) run.modelled_s = std::stod(line.substr(std::string(kModelledLine).size()));
   if (run.modelled_s <= 0) std::abort();
@@ -130,7 +130,7 @@ void process_bench(benchmark::State& state, const sim::MachineConfig& machine, c
   double host_s = 0, cpu_s = 0, modelled_s = 0;
   long peak_kib = 0;
   for (auto _ : state) {
-    std::ofstream(kMachineFile, std::ios::binary | std::ios::trunc) << machine_text;
+    std::ofstream(bench_dir().at(kMachineFile), std::ios::binary | std::ios::trunc) << machine_text;
     prepare();
     const ProcessRun run = run_process(args);
     state.SetIterationTime(run.host_s);
@@ -155,22 +155,21 @@ void BM_ProcessDiscoverEightAdapters(benchmark::State& state) {
 
 // "IMAGE.TXT ADDRESSES.TXT -nic=1" on one family A adapter with 256 words.
 void BM_ProcessImageAndMac256(benchmark::State& state) {
-  bench_dir();  // the image goes into the scratch directory, also when this benchmark runs alone
   {
-    std::ofstream image("IMAGE.TXT");
+    std::ofstream image(bench_dir().at("IMAGE.TXT"));
     for (int k = 0; k < kImageWords; ++k)
       image << std::hex << (0x1000 + k) << (k % kWordsPerLine == kWordsPerLine - 1 ? "\r\n" : " ");
   }
   process_bench(state, machine({adapter(3, false, 8)}), {"IMAGE.TXT", "ADDRESSES.TXT", "-nic=1"}, [] {
-    std::ofstream("ADDRESSES.TXT") << "02AABBCCDD01\r\n";
-    fs::remove("eelog.dat");
+    std::ofstream(bench_dir().at("ADDRESSES.TXT")) << "02AABBCCDD01\r\n";
+    fs::remove(bench_dir().at("eelog.dat"));
   });
 }
 
 // "-nic=1 -dump" on one family A adapter with 256 words.
 void BM_ProcessDump256(benchmark::State& state) {
   process_bench(state, machine({adapter(3, false, 8)}), {"-nic=1", "-dump"}, [] {
-    for (const auto& entry : fs::directory_iterator("."))
+    for (const auto& entry : fs::directory_iterator(bench_dir().path()))
       if (entry.path().extension() == ".EEP") fs::remove(entry.path());
   });
 }

@@ -81,12 +81,12 @@ void run_bench(benchmark::State& state, const sim::MachineConfig& config, uint64
   report(state, virtual_ns, host_ns, floor_ns, runs);
 }
 
-int run(sim::SimMachine& m, std::vector<std::string> args) {
+int run(sim::SimMachine& m, const Scratch& scratch, std::vector<std::string> args) {
   args.insert(args.begin(), "vornax");
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  return run_program(m.platform(), static_cast<int>(args.size()), argv.data());
+  return run_program(m.platform(), static_cast<int>(args.size()), argv.data(), RunSettings{false, scratch.work_dir()});
 }
 
 void BM_DiscoverEightAdapters(benchmark::State& state) {
@@ -104,18 +104,18 @@ void BM_DiscoverEightAdapters(benchmark::State& state) {
 void BM_ProgramImageAndMac256(benchmark::State& state) {
   Scratch scratch;
   {
-    std::ofstream image("IMAGE.TXT");
+    std::ofstream image(scratch.at("IMAGE.TXT"));
     for (int k = 0; k < 256; ++k) image << std::hex << (0x1000 + k) << (k % 8 == 7 ? "\r\n" : " ");
   }
   const sim::MachineConfig config = machine({adapter(3, false, 8)});
   const uint64_t writes = 253 + 1 + 3 + 1;
   const uint64_t ticks = writes * write_floor_ticks(8) + 2 * read_floor_ticks(8, 256) + 3 * read_floor_ticks(8);
   const uint64_t floor_ns = ticks * kTickNs + discovery_floor_ns(config.adapters[0], config.costs.spin_ns);
-  run_bench(state, config, floor_ns, [](sim::SimMachine& m) {
+  run_bench(state, config, floor_ns, [&scratch](sim::SimMachine& m) {
     // A fresh address file and no log: the log would record the address as handed out.
-    std::ofstream("ADDRESSES.TXT") << "02AABBCCDD01\r\n";
-    std::filesystem::remove("eelog.dat");
-    if (run(m, {"IMAGE.TXT", "ADDRESSES.TXT", "-nic=1"}) != 0) std::abort();
+    std::ofstream(scratch.at("ADDRESSES.TXT")) << "02AABBCCDD01\r\n";
+    std::filesystem::remove(scratch.at("eelog.dat"));
+    if (run(m, scratch, {"IMAGE.TXT", "ADDRESSES.TXT", "-nic=1"}) != 0) std::abort();
   });
 }
 
@@ -125,10 +125,10 @@ void BM_Dump256(benchmark::State& state) {
   const sim::MachineConfig config = machine({adapter(3, false, 8)});
   const uint64_t floor_ns =
       read_floor_ticks(8, 256) * kTickNs + discovery_floor_ns(config.adapters[0], config.costs.spin_ns);
-  run_bench(state, config, floor_ns, [](sim::SimMachine& m) {
-    for (const auto& entry : std::filesystem::directory_iterator("."))
+  run_bench(state, config, floor_ns, [&scratch](sim::SimMachine& m) {
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.path))
       if (entry.path().extension() == ".EEP") std::filesystem::remove(entry.path());
-    if (run(m, {"-nic=1", "-dump"}) != 0) std::abort();
+    if (run(m, scratch, {"-nic=1", "-dump"}) != 0) std::abort();
   });
 }
 

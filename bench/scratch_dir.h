@@ -1,9 +1,14 @@
-// A scratch directory made current for one benchmark, removed afterwards.
+// A scratch directory for one benchmark, handed to the runs as the directory
+// their files are in, and removed afterwards. The process's current directory
+// stays where it is.
 #pragma once
 
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <filesystem>
+#include <string>
+
+#include "files/work_dir.h"
 
 namespace vornax::bench {
 
@@ -11,16 +16,18 @@ struct Scratch {
   Scratch() {
     char pattern[] = "/tmp/vornax-bench-XXXXXX";
     path = mkdtemp(pattern);
-    old = std::filesystem::current_path();
-    std::filesystem::current_path(path);
   }
   ~Scratch() {
-    std::filesystem::current_path(old);
-    std::filesystem::remove_all(path);
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
   }
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
-  std::filesystem::path path, old;
+
+  std::string at(const std::string& name) const { return (path / name).string(); }
+  WorkDir work_dir() const { return WorkDir(path.string()); }
+
+  std::filesystem::path path;
 };
 
 }  // namespace vornax::bench

@@ -13,7 +13,6 @@
 #include "files/address_log.h"
 #include "files/file_open.h"
 #include "files/log_passes.h"
-#include "files/output_file.h"
 #include "files/temp_log.h"
 #include "files/used_addresses.h"
 
@@ -46,7 +45,7 @@ AddressFileResult cannot_open(std::string why) {
   return result;
 }
 
-AddressFileResult lock_failure(const PoolLock& lock, const std::string& log_path, const PoolLockWait& wait) {
+AddressFileResult lock_failure(const PoolLock& lock, const std::string& log_path, std::chrono::milliseconds wait) {
   if (!lock.refusal().empty()) {
     const std::string lock_path = PoolLock::lock_name(log_path);
     char text[2048];
@@ -60,7 +59,7 @@ AddressFileResult lock_failure(const PoolLock& lock, const std::string& log_path
     return not_writable(error_line(
         "ERROR: Address pool %s stayed locked by another station for more than %s; programming skipped. "
         "Check for a station stuck while taking an address from %s, stop it, and run again.\n",
-        log_path, wait_text(wait.limit)));
+        log_path, wait_text(wait)));
   }
   return not_writable(error_line(
       "ERROR: Cannot lock address pool %s (%s); programming skipped. Check that the directory of %s is "
@@ -94,55 +93,57 @@ AddressFileResult older_log_failure(const InputFile& older, const std::string& l
 
 void set_address_step_probe(AddressStepProbe probe) { g_step_probe = probe; }
 
-std::string pool_log_path(const std::string& address_path, const std::string& log_name) {
+std::string pool_log_path(const WorkDir& dir, const std::string& address_path, const std::string& log_name) {
   // The log itself, by its exact name or the one name that matches it ignoring case.
-  const std::string own_log = resolve_input_name(log_name).value_or(log_name);
-  const auto on_disk = resolve_input_name(address_path);
+  const std::string own_log = resolve_input_name(dir, log_name).value_or(log_name);
+  const auto on_disk = resolve_input_name(dir, address_path);
   if (!on_disk) return own_log;
   std::string target = *on_disk;
   struct stat st {};
-  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+  if (::lstat(dir.at(target).c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     // A link named like the log stands for the pool it points to.
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(target.c_str(), nullptr), &std::free);
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(dir.at(target).c_str(), nullptr), &std::free);
     if (real) target = real.get();
   }
   return same_name_ignoring_case(base_name_of(target), base_name_of(log_name)) ? target : own_log;
 }
 
-AddressFileResult take_next_address(const std::string& address_path, const std::string& log_name,
-                                    Calendar& calendar, const PoolLockWait& wait) {
+AddressFileResult take_next_address(const PoolAccess& pool, const std::string& address_path,
+                                    const std::string& log_name) {
+  const WorkDir& dir = pool.dir;
   // A name that is not there needs no lock to be refused (and leaves no lock file behind).
-  if (std::string why; !resolve_input_name(address_path, &why)) return cannot_open(why);
+  if (std::string why; !resolve_input_name(dir, address_path, &why)) return cannot_open(why);
 
-  const std::string log_path = pool_log_path(address_path, log_name);
-  const PoolLock lock(PoolLock::lock_name(log_path), wait);
-  if (!lock.held()) return lock_failure(lock, log_path, wait);
+  const std::string log_path = pool_log_path(dir, address_path, log_name);
+  const PoolLock lock(dir, PoolLock::lock_name(log_path), {pool.lock_wait, &pool.notes});
+  if (!lock.held()) return lock_failure(lock, log_path, pool.lock_wait);
   reached(AddressStep::kLocked);
-  remove_stale_temp_logs(log_path, wait.notes);
+  remove_stale_temp_logs(dir, log_path, &pool.notes);
 
   // Opened only now, under the lock: it may be the log, which another station
   // may have replaced a moment ago.
-  InputFile input = open_input_file(address_path, kAddressFileMaxBytes);
+  InputFile input = open_input_file(dir, address_path, kAddressFileMaxBytes);
   if (input.refusal != InputRefusal::kNone) return cannot_open(input.why);
 
   // A directory of the log's name would refuse the final rename (a link to one
   // would just be replaced): find out before writing.
   struct stat st {};
-  if (::lstat(log_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return log_failure({EISDIR, "write"}, log_path);
+  if (::lstat(dir.at(log_path).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return log_failure({EISDIR, "write"}, log_path);
 
   // The addresses recorded as used: by the address file, and by the log of
   // earlier runs when the address file is another file. None is taken again.
   OlderLog older;
-  older.file = open_input_file(log_path, kAddressFileMaxBytes);
+  older.file = open_input_file(dir, log_path, kAddressFileMaxBytes);
   older.present = older.file.refusal != InputRefusal::kNotFound && !same_file(input, older.file);
   if (older.present && older.file.refusal != InputRefusal::kNone) return older_log_failure(older.file, log_path);
   UsedAddresses in_address_file, in_older_log;
   if (!note_used_addresses(input, in_address_file)) return cannot_open(input.why);
   if (older.present && !note_used_addresses(older.file, in_older_log)) return older_log_failure(older.file, log_path);
 
-  TempLog temp(log_path);
+  TempLog temp(dir, log_path);
   if (temp.created().error != 0) return log_failure(temp.created(), log_path);
-  AddressLogBuilder builder([&calendar] { return calendar.today(); }, [&](const MacBytes& address) {
+  AddressLogBuilder builder([&pool] { return pool.calendar.today(); }, [&](const MacBytes& address) {
     return in_address_file.contains(address) || in_older_log.contains(address);
   });
   LogStepFailure failure;
@@ -168,10 +169,9 @@ AddressFileResult take_next_address(const std::string& address_path, const std::
   return result;
 }
 
-AddressFileResult assign_from_address_file(const std::string& address_path, const std::string& log_name,
-                                           Calendar& calendar, const ProgramAddress& program,
-                                           const PoolLockWait& wait) {
-  AddressFileResult result = take_next_address(address_path, log_name, calendar, wait);
+AddressFileResult assign_from_address_file(const PoolAccess& pool, const std::string& address_path,
+                                           const std::string& log_name, const ProgramAddress& program) {
+  AddressFileResult result = take_next_address(pool, address_path, log_name);
   if (result.address) {
     program(*result.address);
     result.programmed = true;

@@ -8,7 +8,7 @@
 // would be handed out again, while one logged but not programmed is merely
 // lost. A crash never leaves a torn log.
 //
-// The log is "eelog.dat" in the current directory, except when the address
+// The log is "eelog.dat" in the run's directory, except when the address
 // file is itself a log of that name in another directory (a shared pool,
 // "-a /mnt/pool/eelog.dat", followed through symbolic links): then the new log
 // replaces that file, so every station naming the pool advances it.
@@ -21,6 +21,7 @@
 
 #include "files/mac_address.h"
 #include "files/pool_lock.h"
+#include "files/work_dir.h"
 #include "platform/platform.h"
 
 namespace vornax {
@@ -44,21 +45,30 @@ struct AddressFileResult {
   std::string why;    // kCannotOpen: why the address file cannot be read, for a note
 };
 
+// What taking an address works with: the run's directory, the calendar that
+// dates the log line, the console that gets our notes (a wait for the pool's
+// lock, a leftover log removed), and how long to wait for the lock.
+struct PoolAccess {
+  WorkDir dir;
+  Calendar& calendar;
+  Console& notes;
+  std::chrono::milliseconds lock_wait = kPoolLockWaitLimit;
+};
+
 // Takes the next free address of the address file (under the pool's lock, the
 // log written and durable) without programming it. log_name is the log in
-// the current directory (see above for a pool elsewhere).
-AddressFileResult take_next_address(const std::string& address_path, const std::string& log_name,
-                                    Calendar& calendar, const PoolLockWait& wait = {});
+// the run's directory (see above for a pool elsewhere).
+AddressFileResult take_next_address(const PoolAccess& pool, const std::string& address_path,
+                                    const std::string& log_name);
 
 using ProgramAddress = std::function<void(const MacBytes&)>;
 
 // take_next_address, then programs the address taken, if any.
-AddressFileResult assign_from_address_file(const std::string& address_path, const std::string& log_name,
-                                           Calendar& calendar, const ProgramAddress& program,
-                                           const PoolLockWait& wait = {});
+AddressFileResult assign_from_address_file(const PoolAccess& pool, const std::string& address_path,
+                                           const std::string& log_name, const ProgramAddress& program);
 
 // The log a run with this address file writes (see above).
-std::string pool_log_path(const std::string& address_path, const std::string& log_name);
+std::string pool_log_path(const WorkDir& dir, const std::string& address_path, const std::string& log_name);
 
 // Test aid: the points of the locked step, in order. vornax-sim's hidden
 // --kill-in-address-step option stops the process at one of them.

@@ -15,9 +15,10 @@ Task<> read_dump_words(EepromDevice eeprom, DumpWords& out) {
   co_await eeprom_read_words(eeprom, 0, out.words.data(), static_cast<int16_t>(out.count));
 }
 
-int16_t write_dump(Platform& p, int adapter_number, const std::string& path, const DumpWords& dump) {
+int16_t write_dump(Platform& p, const WorkDir& dir, int adapter_number, const std::string& path,
+                   const DumpWords& dump) {
   const DumpWriteOutcome outcome =
-      write_dump_file(path, format_dump_text(dump.words.data(), dump.count), [&] {
+      write_dump_file(dir, path, format_dump_text(dump.words.data(), dump.count), [&] {
         con_printf(p, "\n %i  Writing EEPROM image to file...", adapter_number);
       });
   switch (outcome) {

@@ -10,6 +10,7 @@
 #include "common/task.h"
 #include "eeprom/checksum.h"
 #include "eeprom/eeprom_device.h"
+#include "files/work_dir.h"
 
 namespace vornax {
 
@@ -20,8 +21,9 @@ struct DumpWords {
 };
 
 Task<> read_dump_words(EepromDevice eeprom, DumpWords& out);
-// Creates the file (never over an existing one) and prints the dump's lines;
-// returns the result code.
-int16_t write_dump(Platform& p, int adapter_number, const std::string& path, const DumpWords& dump);
+// Creates the file in `dir` (never over an existing one) and prints the
+// dump's lines; returns the result code.
+int16_t write_dump(Platform& p, const WorkDir& dir, int adapter_number, const std::string& path,
+                   const DumpWords& dump);
 
 }  // namespace vornax

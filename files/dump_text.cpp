@@ -1,8 +1,6 @@
 // Formatting and writing the dump file.
 #include "files/dump_text.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 
@@ -22,17 +20,14 @@ std::string format_dump_text(const uint16_t* words, int count) {
   return text;
 }
 
-DumpWriteOutcome write_dump_file(const std::string& path, std::string_view text,
+// A dump is saved as an editor saves a text file: the system writes it to the
+// disk in its own time.
+DumpWriteOutcome write_dump_file(const WorkDir& dir, const std::string& path, std::string_view text,
                                  const std::function<void()>& on_created) {
-  const NewFile file = create_new_file(path);
-  if (file.fd < 0) {
-    return file.error == EEXIST ? DumpWriteOutcome::kExists : DumpWriteOutcome::kAccessError;
-  }
+  OutputFile file = OutputFile::creating(dir.at(path), Flush::kLeftToSystem);
+  if (!file.ok()) return file.failure().error == EEXIST ? DumpWriteOutcome::kExists : DumpWriteOutcome::kAccessError;
   on_created();
-  if (write_and_close(file.fd, text, false) != 0) {
-    unlink(path.c_str());
-    return DumpWriteOutcome::kAccessError;
-  }
+  if (file.append(text).error != 0 || file.commit().error != 0) return DumpWriteOutcome::kAccessError;
   return DumpWriteOutcome::kWritten;
 }
 

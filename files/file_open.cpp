@@ -76,7 +76,7 @@ bool same_name_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::optional<std::string> resolve_input_name(const std::string& name, std::string* why) {
+std::optional<std::string> resolve_input_name(const WorkDir& dir, const std::string& name, std::string* why) {
   std::string unused;
   std::string& reason = why != nullptr ? *why : unused;
   if (name.empty()) {
@@ -97,7 +97,7 @@ std::optional<std::string> resolve_input_name(const std::string& name, std::stri
 
     const std::string exact = resolved + std::string(part);
     struct stat st {};
-    if (part == "." || part == ".." || lstat(exact.c_str(), &st) == 0) {
+    if (part == "." || part == ".." || lstat(dir.at(exact).c_str(), &st) == 0) {
       resolved = exact;
       continue;
     }
@@ -105,7 +105,7 @@ std::optional<std::string> resolve_input_name(const std::string& name, std::stri
       reason = std::strerror(errno);
       return std::nullopt;
     }
-    const auto match = unique_match(resolved.empty() ? "." : resolved, part, reason);
+    const auto match = unique_match(dir.at(resolved.empty() ? "." : resolved), part, reason);
     if (!match) return std::nullopt;
     resolved += *match;
   }
@@ -116,14 +116,15 @@ std::optional<std::string> resolve_input_name(const std::string& name, std::stri
   return resolved;
 }
 
-InputFile open_input_file(const std::string& name, uint64_t max_bytes) {
+InputFile open_input_file(const WorkDir& dir, const std::string& name, uint64_t max_bytes) {
   std::string why;
-  const auto path = resolve_input_name(name, &why);
-  if (!path) return refused(name, InputRefusal::kNotFound, why);
+  const auto resolved = resolve_input_name(dir, name, &why);
+  if (!resolved) return refused(name, InputRefusal::kNotFound, why);
+  const std::string path = dir.at(*resolved);
 
   // Look before opening: opening a device can act on it (a tape rewinds).
   struct stat st {};
-  if (::stat(path->c_str(), &st) != 0) {
+  if (::stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return refused(name, InputRefusal::kNotFound, std::strerror(errno));
     return refused(name, InputRefusal::kReadError, std::strerror(errno));
   }
@@ -132,7 +133,7 @@ InputFile open_input_file(const std::string& name, uint64_t max_bytes) {
   // O_NONBLOCK: should a FIFO take the name's place after the look, opening it still never waits.
   InputFile file;
   file.name = name;
-  file.fd = UniqueFd(::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  file.fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!file.fd.valid()) return refused(name, InputRefusal::kReadError, std::strerror(errno));
   if (::fstat(file.fd.get(), &st) != 0) return refused(name, InputRefusal::kReadError, std::strerror(errno));
   if (!S_ISREG(st.st_mode)) return refused_not_regular(name, st.st_mode);
@@ -179,9 +180,10 @@ bool same_file(const InputFile& a, const InputFile& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-bool read_input_file(const std::string& name, uint64_t max_bytes, std::string& content, std::string* why) {
+bool read_input_file(const WorkDir& dir, const std::string& name, uint64_t max_bytes, std::string& content,
+                     std::string* why) {
   content.clear();
-  InputFile file = open_input_file(name, max_bytes);
+  InputFile file = open_input_file(dir, name, max_bytes);
   // One buffer of the file's size: memory stays at the size of the file.
   content.resize(static_cast<size_t>(file.left));
   size_t done = 0;

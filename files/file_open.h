@@ -11,6 +11,9 @@
 // link to /dev/zero never ends), and so is a file larger than its kind may be.
 // Reading stops at the size the file had when it was opened, so a file that
 // keeps growing cannot keep a run reading.
+//
+// Like all of files/, this uses the host's file system directly: names are
+// resolved in the run's directory (files/work_dir.h).
 #pragma once
 
 #include <sys/types.h>
@@ -21,6 +24,7 @@
 #include <string_view>
 
 #include "files/unique_fd.h"
+#include "files/work_dir.h"
 
 namespace vornax {
 
@@ -44,11 +48,11 @@ struct InputFile {
 // Whether two names are the same ignoring the case of ASCII letters.
 bool same_name_ignoring_case(std::string_view a, std::string_view b);
 
-// The name under which the file lies on disk; nullopt when there is none,
-// and then `why` (when given) says why, as InputFile::why does.
-std::optional<std::string> resolve_input_name(const std::string& name, std::string* why = nullptr);
+// The name under which the file lies in `dir` (in the form `name` has); nullopt
+// when there is none, and then `why` (when given) says why, as InputFile::why does.
+std::optional<std::string> resolve_input_name(const WorkDir& dir, const std::string& name, std::string* why = nullptr);
 
-InputFile open_input_file(const std::string& name, uint64_t max_bytes);
+InputFile open_input_file(const WorkDir& dir, const std::string& name, uint64_t max_bytes);
 
 // Reads the next bytes, at most `capacity`; 0 at the end. -1 when reading
 // fails: the file is then refused with kReadError.
@@ -63,6 +67,7 @@ bool same_file(const InputFile& a, const InputFile& b);
 
 // Read the whole file. False when it cannot be opened or read; content is
 // then left empty and `why` (when given) holds the reason.
-bool read_input_file(const std::string& name, uint64_t max_bytes, std::string& content, std::string* why = nullptr);
+bool read_input_file(const WorkDir& dir, const std::string& name, uint64_t max_bytes, std::string& content,
+                     std::string* why = nullptr);
 
 }  // namespace vornax

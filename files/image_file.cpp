@@ -11,10 +11,10 @@
 namespace vornax {
 
 // The whole file is read before the EEPROM is touched.
-ImageLoad load_image(const std::string& path) {
+ImageLoad load_image(const WorkDir& dir, const std::string& path) {
   ImageLoad load;
   load.name = path;
-  load.readable = load_image_file(path, load.image, &load.why);
+  load.readable = load_image_file(dir, path, load.image, &load.why);
   return load;
 }
 

@@ -22,7 +22,7 @@ struct ImageLoad {
   EepromImage image;
 };
 
-ImageLoad load_image(const std::string& path);
+ImageLoad load_image(const WorkDir& dir, const std::string& path);
 
 // Programs the loaded image into words 3 to the last, then the checksum word,
 // and prints the result line; adapter_number is the slot counted from 1.

@@ -51,9 +51,9 @@ EepromImage parse_image_text(std::string_view raw) {
   return image;
 }
 
-bool load_image_file(const std::string& path, EepromImage& image, std::string* why) {
+bool load_image_file(const WorkDir& dir, const std::string& path, EepromImage& image, std::string* why) {
   std::string raw;
-  if (!read_input_file(path, kImageFileMaxBytes, raw, why)) return false;
+  if (!read_input_file(dir, path, kImageFileMaxBytes, raw, why)) return false;
   image = parse_image_text(raw);
   return true;
 }

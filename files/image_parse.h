@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "eeprom/checksum.h"
+#include "files/work_dir.h"
 
 namespace vornax {
 
@@ -36,8 +37,8 @@ uint16_t image_token_value(std::string_view digits);
 // Parse a file's raw bytes (a Ctrl-Z ends them).
 EepromImage parse_image_text(std::string_view raw);
 
-// Read and parse an image file; false when it cannot be opened or read, and
-// then `why` (when given) holds the reason.
-bool load_image_file(const std::string& path, EepromImage& image, std::string* why = nullptr);
+// Read and parse an image file in `dir`; false when it cannot be opened or
+// read, and then `why` (when given) holds the reason.
+bool load_image_file(const WorkDir& dir, const std::string& path, EepromImage& image, std::string* why = nullptr);
 
 }  // namespace vornax

@@ -70,7 +70,7 @@ void note_file_exhausted(Platform& p, int adapter_number, const std::string& pat
 
 }  // namespace
 
-AddressTake take_address(Calendar& calendar, std::string& address_source, bool mac_given) {
+AddressTake take_address(Platform& p, const WorkDir& dir, std::string& address_source, bool mac_given) {
   AddressTake take;
   take.from_text = mac_given;
   take.source = address_source;
@@ -80,9 +80,10 @@ AddressTake take_address(Calendar& calendar, std::string& address_source, bool m
     return take;
   }
   // The log is in place when this returns; the address is programmed later.
-  take.file = assign_from_address_file(address_source, kLogFileName, calendar,
+  take.file = assign_from_address_file({dir, p.calendar, p.console}, address_source, kLogFileName,
                                        [&take](const MacBytes& bytes) { take.address = bytes; });
-  if (take.file.outcome == AddressFileOutcome::kDone) address_source = pool_log_path(address_source, kLogFileName);
+  if (take.file.outcome == AddressFileOutcome::kDone)
+    address_source = pool_log_path(dir, address_source, kLogFileName);
   return take;
 }
 

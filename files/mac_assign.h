@@ -28,12 +28,13 @@ struct AddressTake {
   std::optional<MacBytes> address; // what to program; none: nothing is programmed
 };
 
-// Takes the address for the current adapter. address_source is the run's
-// address file: the file named on the command line is only read, and the log
-// the take writes is its marked copy, so after a take address_source names that
-// log. The next adapter of the same run then goes on from there, as the next
-// run would, and never gets the address the adapter before it got.
-AddressTake take_address(Calendar& calendar, std::string& address_source, bool mac_given);
+// Takes the address for the current adapter (the files in `dir`, our notes to
+// p's console). address_source is the run's address file: the file named on
+// the command line is only read, and the log the take writes is its marked
+// copy, so after a take address_source names that log. The next adapter of the
+// same run then goes on from there, as the next run would, and never gets the
+// address the adapter before it got.
+AddressTake take_address(Platform& p, const WorkDir& dir, std::string& address_source, bool mac_given);
 
 // Programs the taken address into words 0 to 2 and the checksum word, reads
 // the address back into the record and shows it; returns the result code.

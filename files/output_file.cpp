@@ -1,65 +1,102 @@
-// Exclusive creation and checked writing of output files.
+// Writing a file beside its target and renaming it over, or creating it anew.
 #include "files/output_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+
+#include "files/work_dir.h"
 
 namespace vornax {
 namespace {
 
-constexpr mode_t kNewFileMode = 0666;  // narrowed by the process's umask
+// fsync's answer; a file system that cannot sync (EINVAL) has nothing to flush.
+int flush_error(int fd) { return ::fsync(fd) != 0 && errno != EINVAL ? errno : 0; }
 
 }  // namespace
 
-NewFile create_new_file(const std::string& path) {
-  NewFile file;
-  do {
-    file.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-  } while (file.fd < 0 && errno == EINTR);
-  if (file.fd < 0) file.error = errno;
-  return file;
+OutputFile OutputFile::replacing(std::string target, std::string temporary, mode_t mode) {
+  return OutputFile(std::move(target), std::move(temporary), true, true, mode);
 }
 
-int write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return EIO;  // no progress: give up rather than spin
-    data.remove_prefix(static_cast<size_t>(n));
+OutputFile OutputFile::creating(std::string target, Flush flush, mode_t mode) {
+  return OutputFile(std::move(target), {}, false, flush == Flush::kToDisk, mode);
+}
+
+OutputFile::OutputFile(std::string target, std::string temporary, bool replacing, bool flush, mode_t mode)
+    : target_(std::move(target)), temporary_(std::move(temporary)), replacing_(replacing), flush_(flush) {
+  const std::string& path = written_path();
+  if (replacing_ && ::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    fail(errno, OutputStep::kRemoveLeftover);
+    return;
   }
-  return 0;
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    fail(errno, OutputStep::kCreate);
+    return;
+  }
+  fd_ = UniqueFd(fd);
+  created_ = true;
 }
 
-int write_and_close(int fd, std::string_view data, bool flush_to_disk) {
-  int error = write_all(fd, data);
-  if (error == 0 && flush_to_disk && fsync(fd) != 0 && errno != EINVAL) error = errno;
-  if (close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
-  return error;
+OutputFile::~OutputFile() {
+  fd_.reset();
+  if (created_ && !done_) ::unlink(written_path().c_str());
 }
 
-int flush_directory(const std::string& directory) {
-  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  const int error = fsync(fd) != 0 && errno != EINVAL ? errno : 0;
-  close(fd);
-  return error;
+OutputFailure OutputFile::fail(int error, OutputStep step) {
+  if (failure_.error == 0) failure_ = {error, step};
+  return {error, step};
 }
 
-std::string directory_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+OutputFailure OutputFile::append(std::string_view bytes) {
+  if (!fd_.valid()) return fail(EBADF, OutputStep::kWrite);
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(errno, OutputStep::kWrite);
+    if (n == 0) return fail(EIO, OutputStep::kWrite);  // no progress: give up rather than spin
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
 }
 
-std::string base_name_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+OutputFailure OutputFile::finish() {
+  if (!fd_.valid()) return fail(EBADF, OutputStep::kClose);
+  if (flush_) {
+    if (const int error = flush_error(fd_.get()); error != 0) return fail(error, OutputStep::kFlush);
+  }
+  if (::close(fd_.release()) != 0 && errno != EINTR) return fail(errno, OutputStep::kClose);
+  if (!replacing_) done_ = true;
+  return {};
+}
+
+OutputFailure OutputFile::replace() {
+  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) return fail(errno, OutputStep::kRename);
+  done_ = true;
+  return {};
+}
+
+OutputFailure OutputFile::make_durable() {
+  const std::string directory = directory_of(target_);
+  UniqueFd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.valid()) return fail(errno, OutputStep::kOpenDirectory);
+  if (const int error = flush_error(dir.get()); error != 0) return fail(error, OutputStep::kFlushDirectory);
+  return {};
+}
+
+OutputFailure OutputFile::commit() {
+  if (const OutputFailure f = finish(); f.error != 0) return f;
+  if (replacing_) {
+    if (const OutputFailure f = replace(); f.error != 0) return f;
+  }
+  if (replacing_ || flush_) return make_durable();
+  return {};
 }
 
 }  // namespace vornax

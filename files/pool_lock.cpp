@@ -72,9 +72,9 @@ std::string wait_text(std::chrono::milliseconds limit) {
   return text;
 }
 
-PoolLock::PoolLock(const std::string& lock_path, const PoolLockWait& wait)
+PoolLock::PoolLock(const WorkDir& dir, const std::string& lock_path, const PoolLockWait& wait)
     : in_process_(in_process_mutex()) {
-  fd_ = open_lock_file(lock_path, refusal_, error_);
+  fd_ = open_lock_file(dir.at(lock_path), refusal_, error_);
   if (!fd_.valid()) return;
   const auto deadline = std::chrono::steady_clock::now() + wait.limit;
   auto pause = kFirstPause;
@@ -91,9 +91,8 @@ PoolLock::PoolLock(const std::string& lock_path, const PoolLockWait& wait)
       break;
     }
     if (!noted && wait.notes != nullptr) {
-      std::fprintf(wait.notes, "%s: %s is held by another station taking an address; waiting up to %s\n",
-                   program_invocation_short_name, lock_path.c_str(), wait_text(wait.limit).c_str());
-      std::fflush(wait.notes);
+      wait.notes->note("vornax: " + lock_path + " is held by another station taking an address; waiting up to " +
+                       wait_text(wait.limit) + "\n");
       noted = true;
     }
     std::this_thread::sleep_for(pause);

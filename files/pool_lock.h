@@ -28,11 +28,12 @@
 #pragma once
 
 #include <chrono>
-#include <cstdio>
 #include <mutex>
 #include <string>
 
 #include "files/unique_fd.h"
+#include "files/work_dir.h"
+#include "platform/platform.h"
 
 namespace vornax {
 
@@ -42,7 +43,7 @@ inline constexpr std::chrono::milliseconds kPoolLockWaitLimit{30'000};
 
 struct PoolLockWait {
   std::chrono::milliseconds limit = kPoolLockWaitLimit;
-  std::FILE* notes = stderr;  // told once when the lock is busy
+  Console* notes = nullptr;  // told once when the lock is busy; none: nobody is told
 };
 
 // "30 s", "0.2 s": a wait limit as the messages show it.
@@ -50,9 +51,9 @@ std::string wait_text(std::chrono::milliseconds limit);
 
 class PoolLock {
  public:
-  // Takes the lock on lock_path (created when missing), retrying while another
-  // station holds it, up to wait.limit.
-  PoolLock(const std::string& lock_path, const PoolLockWait& wait);
+  // Takes the lock on lock_path in `dir` (created when missing), retrying
+  // while another station holds it, up to wait.limit.
+  PoolLock(const WorkDir& dir, const std::string& lock_path, const PoolLockWait& wait);
   PoolLock(const PoolLock&) = delete;
   PoolLock& operator=(const PoolLock&) = delete;
 

@@ -2,12 +2,7 @@
 #include "files/temp_log.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
-
-#include <cerrno>
-
-#include "files/output_file.h"
 
 namespace vornax {
 namespace {
@@ -33,70 +28,56 @@ std::string in_directory(const std::string& directory, const std::string& name) 
   return directory == "." ? name : directory + "/" + name;
 }
 
+std::string temp_path(const std::string& log_path) {
+  std::string name = temp_prefix(log_path);
+  name += std::to_string(::getpid());
+  name += kTempSuffix;
+  return in_directory(directory_of(log_path), name);
+}
+
+// The log's wording of the step that failed.
+LogStepFailure log_step(const OutputFailure& failure) {
+  switch (failure.step) {
+    case OutputStep::kRename:
+      return {failure.error, "replace"};
+    case OutputStep::kOpenDirectory:
+    case OutputStep::kFlushDirectory:
+      return {failure.error, "flush the directory of"};
+    default:
+      return {failure.error, failure.error == 0 ? "" : "write"};
+  }
+}
+
 }  // namespace
 
-TempLog::TempLog(std::string log_path) : log_path_(std::move(log_path)) {
-  temp_path_ = in_directory(directory_of(log_path_),
-                            temp_prefix(log_path_) + std::to_string(::getpid()) + std::string(kTempSuffix));
-  const NewFile file = create_new_file(temp_path_);
-  if (file.fd < 0) {
-    temp_path_.clear();  // not ours to remove
-    failure_ = {file.error, "write"};
-    return;
-  }
-  fd_ = UniqueFd(file.fd);
-}
+TempLog::TempLog(const WorkDir& dir, const std::string& log_path)
+    : file_(OutputFile::replacing(dir.at(log_path), dir.at(temp_path(log_path)))) {}
 
-TempLog::~TempLog() {
-  fd_.reset();
-  if (!renamed_ && !temp_path_.empty()) ::unlink(temp_path_.c_str());
-}
+LogStepFailure TempLog::created() const { return log_step(file_.failure()); }
 
-LogStepFailure TempLog::fail(int error, const char* step) {
-  failure_ = {error, step};
-  return failure_;
-}
+LogStepFailure TempLog::append(std::string_view bytes) { return log_step(file_.append(bytes)); }
 
-LogStepFailure TempLog::append(std::string_view bytes) {
-  if (const int error = write_all(fd_.get(), bytes); error != 0) return fail(error, "write");
-  return {};
-}
+LogStepFailure TempLog::finish() { return log_step(file_.finish()); }
 
-LogStepFailure TempLog::finish() {
-  if (const int error = write_and_close(fd_.release(), {}, true); error != 0) return fail(error, "write");
-  return {};
-}
+LogStepFailure TempLog::replace_log() { return log_step(file_.replace()); }
 
-LogStepFailure TempLog::replace_log() {
-  if (std::rename(temp_path_.c_str(), log_path_.c_str()) != 0) return fail(errno, "replace");
-  renamed_ = true;
-  return {};
-}
+LogStepFailure TempLog::make_durable() { return log_step(file_.make_durable()); }
 
-LogStepFailure TempLog::make_durable() {
-  if (const int error = flush_directory(directory_of(log_path_)); error != 0) {
-    return fail(error, "flush the directory of");
-  }
-  return {};
-}
-
-int remove_stale_temp_logs(const std::string& log_path, std::FILE* notes) {
+int remove_stale_temp_logs(const WorkDir& dir, const std::string& log_path, Console* notes) {
   const std::string directory = directory_of(log_path);
   const std::string prefix = temp_prefix(log_path);
-  DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) return 0;  // the step after this one reports what is wrong
+  DIR* entries = ::opendir(dir.at(directory).c_str());
+  if (entries == nullptr) return 0;  // the step after this one reports what is wrong
   int removed = 0;
-  while (const dirent* entry = ::readdir(dir)) {
+  while (const dirent* entry = ::readdir(entries)) {
     if (!is_temp_of(entry->d_name, prefix)) continue;
     const std::string path = in_directory(directory, entry->d_name);
-    if (::unlink(path.c_str()) != 0) continue;
+    if (::unlink(dir.at(path).c_str()) != 0) continue;
     ++removed;
-    if (notes != nullptr) {
-      std::fprintf(notes, "%s: removed %s, the unfinished log of a station that was stopped\n",
-                   program_invocation_short_name, path.c_str());
-    }
+    if (notes != nullptr)
+      notes->note("vornax: removed " + path + ", the unfinished log of a station that was stopped\n");
   }
-  ::closedir(dir);
+  ::closedir(entries);
   return removed;
 }
 

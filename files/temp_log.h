@@ -1,16 +1,18 @@
 // The new log on its way into place: written beside the old log under a name
 // that no reader takes for the log (".eelog.dat.<pid>.tmp"), flushed to the
-// disk, renamed over the log, and the directory flushed, so that once an
-// address is programmed its log survives a power cut. Only the holder of the
-// pool's lock writes one, so any such file found under the lock is the
-// leftover of a station that was stopped half way, and is removed.
+// disk, renamed over the log, and the directory flushed (the durable replace
+// of files/output_file.h), so that once an address is programmed its log
+// survives a power cut. Only the holder of the pool's lock writes one, so any
+// such file found under the lock is the leftover of a station that was
+// stopped half way, and is removed.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
-#include "files/unique_fd.h"
+#include "files/output_file.h"
+#include "files/work_dir.h"
+#include "platform/platform.h"
 
 namespace vornax {
 
@@ -22,13 +24,11 @@ struct LogStepFailure {
 
 class TempLog {
  public:
-  explicit TempLog(std::string log_path);
-  ~TempLog();  // removes the temporary file unless it became the log
-  TempLog(const TempLog&) = delete;
-  TempLog& operator=(const TempLog&) = delete;
+  // log_path as messages show it; `dir` resolves it.
+  TempLog(const WorkDir& dir, const std::string& log_path);
 
   // Creating the file; error 0 when it is open for writing.
-  const LogStepFailure& created() const { return failure_; }
+  LogStepFailure created() const;
   LogStepFailure append(std::string_view bytes);
   // Flush the whole text to the disk and close the file.
   LogStepFailure finish();
@@ -37,19 +37,12 @@ class TempLog {
   // Flush the directory, so the rename survives a power cut.
   LogStepFailure make_durable();
 
-  const std::string& path() const { return temp_path_; }
-
  private:
-  LogStepFailure fail(int error, const char* step);
-
-  std::string log_path_, temp_path_;
-  UniqueFd fd_;
-  bool renamed_ = false;
-  LogStepFailure failure_;
+  OutputFile file_;  // removes the temporary file unless it became the log
 };
 
 // The temporary logs of `log_path` lying in its directory (call only under the
-// pool's lock); each is removed with a note. Returns how many.
-int remove_stale_temp_logs(const std::string& log_path, std::FILE* notes);
+// pool's lock); each is removed with a note to `notes`. Returns how many.
+int remove_stale_temp_logs(const WorkDir& dir, const std::string& log_path, Console* notes);
 
 }  // namespace vornax

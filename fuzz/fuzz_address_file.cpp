@@ -124,14 +124,6 @@ void check_log(const std::vector<std::string>& lines, std::optional<size_t> chos
   }
 }
 
-std::string read_whole(const char* name) {
-  std::ifstream in(name, std::ios::binary);
-  FUZZ_CHECK(in.good());
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 struct FileRun {
   std::vector<MacBytes> programmed;
   std::string log;
@@ -140,22 +132,20 @@ struct FileRun {
 // One run of the file operation; the log must be written.
 FileRun run_file_operation(const char* address_file) {
   FuzzCalendar calendar;
+  FuzzConsole console;
   FileRun run;
-  const AddressFileResult result = assign_from_address_file(
-      address_file, kLogFile, calendar, [&](const MacBytes& bytes) { run.programmed.push_back(bytes); });
+  const AddressFileResult result =
+      assign_from_address_file({scratch().work_dir(), calendar, console}, address_file, kLogFile,
+                               [&](const MacBytes& bytes) { run.programmed.push_back(bytes); });
   FUZZ_CHECK(result.outcome == AddressFileOutcome::kDone);
   FUZZ_CHECK(result.programmed == !run.programmed.empty());
-  run.log = read_whole(kLogFile);
+  FUZZ_CHECK(std::ifstream(scratch().at(kLogFile)).good());
+  run.log = scratch().read_file(kLogFile);
   return run;
 }
 
 }  // namespace
 }  // namespace vornax::fuzz
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  vornax::fuzz::keep_artifacts_in_start_dir(argc, argv);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vornax;
@@ -174,8 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_log(lines, chosen, log);
 
   // The file operation, then its log as the next run's address file.
-  scratch().enter();
-  ScratchDir::write_file(kAddressFile, raw);
+  scratch().empty();
+  scratch().write_file(kAddressFile, raw);
   const FileRun first = run_file_operation(kAddressFile);
   FUZZ_CHECK(first.log == log);
   FUZZ_CHECK(first.programmed.size() == (chosen ? 1u : 0u));
@@ -191,6 +181,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(second.programmed.size() == (next ? 1u : 0u));
   if (next) FUZZ_CHECK(second.programmed[0] == address_of(lines[*next]));
   if (!chosen) FUZZ_CHECK(second.log == first.log);
-  scratch().leave();
   return 0;
 }

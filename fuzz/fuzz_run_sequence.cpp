@@ -95,19 +95,12 @@ bool equals_ignoring_case(std::string_view a, std::string_view upper) {
   return true;
 }
 
-std::string read_whole(const char* name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// What a run may leave in the current directory: the inputs, the log with the
+// What a run may leave in its directory: the inputs, the log with the
 // address pool's lock file beside it, and dumps. A temporary log never stays.
 void check_files(std::string_view image, std::string_view addresses) {
-  FUZZ_CHECK(read_whole(kImageFile) == image);
-  FUZZ_CHECK(read_whole(kAddressFile) == addresses);
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+  FUZZ_CHECK(scratch().read_file(kImageFile) == image);
+  FUZZ_CHECK(scratch().read_file(kAddressFile) == addresses);
+  for (const auto& entry : std::filesystem::directory_iterator(scratch().path())) {
     const std::string name = entry.path().filename().string();
     const bool dump = name.size() == 12 && name.ends_with(".EEP");
     const bool pool_lock = name == std::string(kLogFile) + ".lock";
@@ -122,11 +115,6 @@ void check_exit_code(int code) {
 
 }  // namespace
 }  // namespace vornax::fuzz
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  vornax::fuzz::keep_artifacts_in_start_dir(argc, argv);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vornax;
@@ -149,14 +137,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool no_checksum = false;
   for (const std::string& a : cl->original) no_checksum |= equals_ignoring_case(a, "-NOCHKSUM");
 
-  scratch().enter();
-  ScratchDir::write_file(kImageFile, image);
-  ScratchDir::write_file(kAddressFile, addresses);
+  scratch().empty();
+  scratch().write_file(kImageFile, image);
+  scratch().write_file(kAddressFile, addresses);
 
   FuzzConsole console;
   FuzzCalendar calendar;
   sim::SimMachine machine(small_pc(), console, calendar);
-  const int code = run_program(machine.platform(), cl->argc(), cl->argv.data());
+  const RunSettings settings{false, scratch().work_dir()};
+  const int code = run_program(machine.platform(), cl->argc(), cl->argv.data(), settings);
   check_exit_code(code);
   FUZZ_CHECK(machine.violations() == 0);
   FUZZ_CHECK(console.output.find("Error: Writing EEPROM") == std::string::npos);
@@ -168,6 +157,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(sum == kChecksumTarget);
   }
   check_files(image, addresses);
-  scratch().leave();
   return 0;
 }

@@ -4,6 +4,11 @@
 // interfaces: I/O ports, physical memory, PCI configuration space, the PC
 // timer's count, the console and the calendar. The utility's code receives a Platform and never asks which
 // backend stands behind it (the simulated PC or real x86 hardware under Linux).
+//
+// Files are outside this seam: files/ (image and address files, the log, the
+// dumps) uses the host's file system directly, the same in both programs, in
+// the directory the run is handed (files/work_dir.h). Our notes from there go
+// through Console::note like every other note.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,8 @@
-// Replacing a file so that it is never torn: the new text goes to a temporary
-// file in the same directory, is flushed to the disk, and is renamed over the
-// old file; the directory is flushed too. A reader (or a run killed at any
-// point) sees either the old text or the new, never a mix.
+// Saving the machine file so that it is never torn, through the durable
+// replace of files/output_file.h: the new text goes to "<path>.tmp", is
+// flushed to the disk and renamed over the old file; the directory is flushed
+// too. A reader (or a run killed at any point) sees either the old text or
+// the new, never a mix.
 #pragma once
 
 #include <stdexcept>

@@ -20,7 +20,12 @@
 namespace vornax::sim {
 namespace {
 
-constexpr const char* kHeaderStart = "vornax-machine-journal 1 base=";
+constexpr std::string_view kMagic = "vornax-machine-journal ";
+constexpr std::string_view kBaseField = " base=";
+constexpr uint64_t kFormat = 2;         // the text named by FNV-1a 64
+constexpr uint64_t kStdHashFormat = 1;  // the text named by std::hash: read, never written
+constexpr uint64_t kFnvOffsetBasis = 0xcbf29ce484222325;
+constexpr uint64_t kFnvPrime = 0x100000001b3;
 constexpr uint16_t kErased = 0xFFFF;  // what a word the file does not list holds
 constexpr int kHex = 16;
 constexpr size_t kReadChunk = 8192;
@@ -89,6 +94,47 @@ std::vector<std::vector<uint16_t>> padded_words(const MachineConfig& config) {
   return all;
 }
 
+uint64_t fnv1a_64(std::string_view bytes) {
+  uint64_t hash = kFnvOffsetBasis;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= kFnvPrime;
+  }
+  return hash;
+}
+
+std::string base_text(size_t bytes, uint64_t hash) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%zu:%016llx", bytes, static_cast<unsigned long long>(hash));
+  return text;
+}
+
+// How a format-1 journal named the text.
+std::string std_hash_base(std::string_view machine_text) {
+  return base_text(machine_text.size(), std::hash<std::string_view>{}(machine_text));
+}
+
+// The first line: "vornax-machine-journal <format> base=<base>".
+struct Header {
+  uint64_t format = 0;
+  std::string base;
+};
+
+Header read_header(const std::string& journal, std::string_view line) {
+  if (line.substr(0, kMagic.size()) != kMagic) damaged(journal, 1, "not a vornax-sim journal");
+  line.remove_prefix(kMagic.size());
+  Header header;
+  const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), header.format);
+  line.remove_prefix(static_cast<size_t>(end - line.data()));
+  if (error != std::errc() || line.substr(0, kBaseField.size()) != kBaseField)
+    damaged(journal, 1, "not a vornax-sim journal");
+  if (header.format != kFormat && header.format != kStdHashFormat)
+    damaged(journal, 1, "journal format " + std::to_string(header.format) +
+                            " is not known to this vornax-sim, which reads formats 1 and 2");
+  header.base = std::string(line.substr(kBaseField.size()));
+  return header;
+}
+
 void unlink_journal(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
     const int error = errno;
@@ -102,10 +148,8 @@ void remove_journal(const std::string& machine_file) { unlink_journal(journal_na
 
 std::string journal_name(const std::string& machine_file) { return machine_file + ".journal"; }
 
-std::string journal_base(const std::string& machine_text) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%zu:%016zx", machine_text.size(), std::hash<std::string_view>{}(machine_text));
-  return text;
+std::string journal_base(std::string_view machine_text) {
+  return base_text(machine_text.size(), fnv1a_64(machine_text));
 }
 
 void store_word(EepromConfig& eeprom, uint16_t address, uint16_t value) {
@@ -125,12 +169,11 @@ JournalReplay replay_journal(const std::string& machine_file, const std::string&
   std::vector<Cycle> cycles;
   size_t at = 0;
   uint64_t line = 0;
-  std::string base;
+  Header header;
   for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
     std::string_view rest(text.data() + at, end - at);
     if (++line == 1) {
-      if (rest.substr(0, std::strlen(kHeaderStart)) != kHeaderStart) damaged(path, line, "not a vornax-sim journal");
-      base = std::string(rest.substr(std::strlen(kHeaderStart)));
+      header = read_header(path, rest);
       continue;
     }
     uint64_t adapter = 0, address = 0, value = 0;
@@ -153,11 +196,15 @@ JournalReplay replay_journal(const std::string& machine_file, const std::string&
 
   MachineConfig replayed = config;
   for (const Cycle& c : cycles) store_word(replayed.adapters[c.adapter].eeprom, c.address, c.value);
-  replay.continues_text = base == journal_base(machine_text);
+  const bool std_hash = header.format == kStdHashFormat;
+  replay.continues_text = header.base == (std_hash ? std_hash_base(machine_text) : journal_base(machine_text));
   if (!replay.continues_text) {
     if (padded_words(replayed) == padded_words(config)) return replay;  // already saved: stale
+    const std::string cause = std_hash ? " was changed since, or the older vornax-sim that wrote the journal was "
+                                         "built with another C++ library"
+                                       : " was changed since";
     throw MachineFileError(path, "holds " + std::to_string(cycles.size()) + " programming cycles of a run that was "
-                                 "killed, but " + machine_file + " was changed since; remove " + path +
+                                 "killed, but " + machine_file + cause + "; remove " + path +
                                  " to keep the file as it is now, or put back the file that run started from");
   }
   config = std::move(replayed);
@@ -194,7 +241,11 @@ void JournalWriter::open() {
     throw SaveError("cannot cut the torn end off the journal " + path_ + ": " + std::strerror(error), error);
   }
   if (!continue_existing_) {
-    const std::string header = kHeaderStart + base_ + "\n";
+    std::string header(kMagic);
+    header += std::to_string(kFormat);
+    header += kBaseField;
+    header += base_;
+    header += '\n';
     if (::write(fd_, header.data(), header.size()) != static_cast<ssize_t>(header.size())) {
       const int error = errno;
       throw SaveError("cannot write the journal " + path_ + ": " + std::strerror(error), error);

@@ -5,14 +5,19 @@
 // call. Loading the machine replays it; the end of the run folds it into the
 // machine file with one flush and removes it.
 //
-//   vornax-machine-journal 1 base=<bytes>:<hash>    the machine file text it continues
+//   vornax-machine-journal 2 base=<bytes>:<hash>    the machine file text it continues
 //   <adapter> <address> <value>                     one cycle: adapter index, word address, word, in hex
 //
-// A last line without its line feed was torn by a crash and never counts.
+// The hash is the 64-bit FNV-1a of the text's bytes, in 16 lower-case hex
+// digits. Format 1 (older builds) named the text by std::hash, which each C++
+// library defines its own way: such a journal is read, and carried on, only
+// when this build's std::hash gives the name it holds. A last line without its
+// line feed was torn by a crash and never counts.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/sim/machine_config.h"
 
@@ -20,8 +25,8 @@ namespace vornax::sim {
 
 std::string journal_name(const std::string& machine_file);
 
-// What a machine file's text is, as the journal's first line names it.
-std::string journal_base(const std::string& machine_text);
+// What a machine file's text is, as the journal's first line names it ("<bytes>:<hash>").
+std::string journal_base(std::string_view machine_text);
 
 // What replay found.
 struct JournalReplay {
@@ -35,8 +40,9 @@ struct JournalReplay {
 // `machine_text`. A journal for another text whose cycles the machine already
 // shows (left by a run killed after its final save) is stale and changes
 // nothing. Throws MachineFileError, its path naming the journal and the line,
-// for a damaged journal, a cycle the machine cannot have, or a journal for
-// another text whose cycles the machine does not show.
+// for a damaged journal, one of a format this build does not know, a cycle the
+// machine cannot have, or a journal for another text whose cycles the machine
+// does not show.
 JournalReplay replay_journal(const std::string& machine_file, const std::string& machine_text, MachineConfig& config);
 
 // Removes the journal of `machine_file` if there is one. Throws SaveError.

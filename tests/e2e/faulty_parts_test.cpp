@@ -112,11 +112,11 @@ class FaultyPart : public testing::TestWithParam<FaultyCase> {};
 TEST_P(FaultyPart, EndsWithSixAndSaysSo) {
   const auto& [operation, fault, setup] = GetParam();
   ScratchDir dir;
-  write_file("image.txt", image_text());
-  write_file("addresses.txt", kAddresses);
+  dir.write("image.txt", image_text());
+  dir.write("addresses.txt", kAddresses);
   sim::MachineConfig c = two_small_adapters();
   c.adapters[static_cast<size_t>(setup.faulty - 1)].eeprom.faults = fault.faults;
-  SimRun sim(c);
+  SimRun sim(dir, c);
   sim.parts_are_sound = false;
 
   std::vector<std::string> args = operation.args;

@@ -29,9 +29,9 @@ const char* kAddresses = "Addresses for batch 7\n\n02aabbccdd01 first board\n02A
 
 TEST(FileCommands, ImageAndAddressThenTheLogHandsOutTheNextAddress) {
   ScratchDir dir;
-  write_file("image.txt", image_text());
-  write_file("addresses.txt", kAddresses);
-  SimRun sim;
+  dir.write("image.txt", image_text());
+  dir.write("addresses.txt", kAddresses);
+  SimRun sim(dir);
 
   ASSERT_EQ(sim.run({"image.txt", "addresses.txt", "-nic=1"}), 0);
   EXPECT_NE(sim.output().find("\n\n\n 1: Eeprom image (excluding MAC Address) updated successfully."
@@ -44,12 +44,12 @@ TEST(FileCommands, ImageAndAddressThenTheLogHandsOutTheNextAddress) {
   EXPECT_EQ(e.word(2), 0x01DD);
   for (uint16_t k = 3; k < 255; ++k) ASSERT_EQ(e.word(k), 0x1000 + k) << k;
   EXPECT_EQ(word_sum(e), 0xBABA);
-  EXPECT_EQ(read_file("eelog.dat"), "Add\r\n\r\n02aabbccdd01\t12/16/2026\r\n02AABBCCDD02\r\n");
-  EXPECT_EQ(read_file("addresses.txt"), kAddresses);
+  EXPECT_EQ(dir.read("eelog.dat"), "Add\r\n\r\n02aabbccdd01\t12/16/2026\r\n02AABBCCDD02\r\n");
+  EXPECT_EQ(dir.read("addresses.txt"), kAddresses);
 
   // The log is the next run's address file, also when it is "eelog.dat" itself.
   ASSERT_EQ(sim.run({"-a", "eelog.dat", "-nic=1"}), 0);
-  EXPECT_EQ(read_file("eelog.dat"), "Add\r\n\r\n02aabbccdd01\t12/16/2026\r\n02AABBCCDD02\t12/16/2026\r\n");
+  EXPECT_EQ(dir.read("eelog.dat"), "Add\r\n\r\n02aabbccdd01\t12/16/2026\r\n02AABBCCDD02\t12/16/2026\r\n");
   EXPECT_EQ(word_sum(sim.eeprom(0)), 0xBABA);
 
   // The listing of the next run shows the new address and checksum.
@@ -67,8 +67,8 @@ TEST(FileCommands, EachAdapterOfOneRunGetsTheNextAddress) {
   for (const char* address_file : {"addresses.txt", "eelog.dat"}) {
     SCOPED_TRACE(address_file);
     ScratchDir dir;
-    write_file(address_file, kAddresses);
-    SimRun sim;
+    dir.write(address_file, kAddresses);
+    SimRun sim(dir);
 
     ASSERT_EQ(sim.run({"-a", address_file, "-all"}), 0) << sim.output();
     EXPECT_NE(sim.output().find("\n 1: Eeprom MAC Address updated to 02AABBCCDD01"), std::string::npos)
@@ -76,9 +76,9 @@ TEST(FileCommands, EachAdapterOfOneRunGetsTheNextAddress) {
     EXPECT_NE(sim.output().find("\n 2: Eeprom MAC Address updated to 02AABBCCDD02"), std::string::npos)
         << sim.output();
     EXPECT_EQ(sim.eeprom(1).word(2), 0x02DD);
-    EXPECT_EQ(read_file("eelog.dat"), "Add\r\n\r\n02aabbccdd01\t12/16/2026\r\n02AABBCCDD02\t12/16/2026\r\n");
+    EXPECT_EQ(dir.read("eelog.dat"), "Add\r\n\r\n02aabbccdd01\t12/16/2026\r\n02AABBCCDD02\t12/16/2026\r\n");
     if (std::string(address_file) != "eelog.dat") {
-      EXPECT_EQ(read_file(address_file), kAddresses);
+      EXPECT_EQ(dir.read(address_file), kAddresses);
     }
   }
 }
@@ -88,19 +88,19 @@ TEST(FileCommands, EachAdapterOfOneRunGetsTheNextAddress) {
 // the runs before handed out, and keeps every record.
 TEST(FileCommands, RunsNamingOneAddressFileGiveEachBoardItsOwnAddress) {
   ScratchDir dir;
-  write_file("image.txt", image_text());
-  write_file("addresses.txt", kAddresses);
-  SimRun sim;
+  dir.write("image.txt", image_text());
+  dir.write("addresses.txt", kAddresses);
+  SimRun sim(dir);
   ASSERT_EQ(sim.run({"image.txt", "addresses.txt", "-nic=1"}), 0) << sim.output() << sim.notes();
   ASSERT_EQ(sim.run({"image.txt", "addresses.txt", "-nic=2"}), 0) << sim.output() << sim.notes();
   EXPECT_NE(sim.output().find("\n 2: Eeprom MAC Address updated to 02AABBCCDD02"), std::string::npos)
       << sim.output();
   EXPECT_EQ(sim.eeprom(0).word(2), 0x01DD);
   EXPECT_EQ(sim.eeprom(1).word(2), 0x02DD);
-  EXPECT_EQ(read_file("eelog.dat"),
+  EXPECT_EQ(dir.read("eelog.dat"),
             "Add\r\n\r\n02aabbccdd01\r\n02AABBCCDD02\t12/16/2026\r\n02aabbccdd01\t12/16/2026\r\n");
   EXPECT_EQ(sim.run({"-a", "addresses.txt", "-nic=1"}), 8) << "every address of the file is handed out";
-  EXPECT_EQ(read_file("addresses.txt"), kAddresses);
+  EXPECT_EQ(dir.read("addresses.txt"), kAddresses);
 }
 
 // Two address steps for one adapter (an image with its address file, and -a)
@@ -143,10 +143,10 @@ TEST(FileCommands, TwoAddressStepsOfOneAdapterProgramTheAddressTakenOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
-    write_file("image.txt", image_text());
-    write_file("addresses.txt", kAddresses);
-    write_file("one.txt", one);
-    SimRun sim;
+    dir.write("image.txt", image_text());
+    dir.write("addresses.txt", kAddresses);
+    dir.write("one.txt", one);
+    SimRun sim(dir);
     sim.parallel = c.parallel;
     EXPECT_EQ(sim.run(c.args), 0) << sim.output() << sim.notes();
     size_t at = 0;
@@ -159,14 +159,14 @@ TEST(FileCommands, TwoAddressStepsOfOneAdapterProgramTheAddressTakenOnce) {
     if (at != std::string::npos) {
       EXPECT_EQ(sim.output().find("updated to", at), std::string::npos) << sim.output();
     }
-    EXPECT_EQ(read_file("eelog.dat"), c.log);
+    EXPECT_EQ(dir.read("eelog.dat"), c.log);
   }
 }
 
 TEST(FileCommands, MacOptionAloneAndAfterAnImage) {
   ScratchDir dir;
-  write_file("IMAGE.TXT", image_text());
-  SimRun sim;
+  dir.write("IMAGE.TXT", image_text());
+  SimRun sim(dir);
   ASSERT_EQ(sim.run({"-nic=2", "-mac=02000000BEEF"}), 0);
   EXPECT_NE(sim.output().find("Mac address = 02000000BEEF\n"), std::string::npos);
   EXPECT_NE(sim.output().find("\n 2: Eeprom MAC Address updated to 02000000BEEF"), std::string::npos);
@@ -174,21 +174,21 @@ TEST(FileCommands, MacOptionAloneAndAfterAnImage) {
   EXPECT_EQ(sim.eeprom(1).word(2), 0xEFBE);
   EXPECT_EQ(sim.eeprom(1).word(3), 0x1003);
   EXPECT_EQ(word_sum(sim.eeprom(1)), 0xBABA);
-  EXPECT_FALSE(std::filesystem::exists("eelog.dat"));
+  EXPECT_FALSE(dir.exists("eelog.dat"));
 }
 
 TEST(FileCommands, DumpNeverOverwritesAndReloadsAsAnImage) {
   ScratchDir dir;
-  SimRun sim;
+  SimRun sim(dir);
   ASSERT_EQ(sim.run({"-nic=1", "-dump"}), 0);
   EXPECT_NE(sim.output().find("\n 1  Writing EEPROM image to file...Done.\n"), std::string::npos);
-  const std::string dump = read_file("3C000001.EEP");
+  const std::string dump = dir.read("3C000001.EEP");
   ASSERT_EQ(dump.size(), 32u * 42u);
   EXPECT_EQ(dump.substr(0, 42), "5A02 003C 0100 0000 0000 0000 0000 0000 \r\n");
 
   EXPECT_EQ(sim.run({"-nic=1", "-dump"}), 8);
   EXPECT_NE(sim.output().find("\n 1  ERROR: File <3C000001.EEP> already exists.Done.\n"), std::string::npos);
-  EXPECT_EQ(read_file("3C000001.EEP"), dump);
+  EXPECT_EQ(dir.read("3C000001.EEP"), dump);
 
   // Adapter 1's dump loaded into adapter 2 (64 words): words 3 to 62 as in
   // adapter 1, its own MAC kept, a right checksum.
@@ -203,17 +203,23 @@ TEST(FileCommands, DumpNeverOverwritesAndReloadsAsAnImage) {
 // FIFO without a writer must not hang the run (the alarm ends a hung test).
 TEST(FileCommands, FileErrorsLeaveTheEepromUntouched) {
   constexpr unsigned kHungAfterSeconds = 20;
-  const auto fifo = [](const char* name) { ASSERT_EQ(::mkfifo(name, 0600), 0); };
-  const auto dev_zero = [](const char* name) { ASSERT_EQ(::symlink("/dev/zero", name), 0); };
+  const auto fifo = [](const char* name) {
+    return [name](const ScratchDir& dir) { ASSERT_EQ(::mkfifo(dir.at(name).c_str(), 0600), 0); };
+  };
+  const auto dev_zero = [](const char* name) {
+    return [name](const ScratchDir& dir) { ASSERT_EQ(::symlink("/dev/zero", dir.at(name).c_str()), 0); };
+  };
   const auto sparse = [](const char* name, off_t size) {
-    write_file(name, "");
-    ASSERT_EQ(::truncate(name, size), 0);  // sparse: costs no disk
+    return [name, size](const ScratchDir& dir) {
+      dir.write(name, "");
+      ASSERT_EQ(::truncate(dir.at(name).c_str(), size), 0);  // sparse: costs no disk
+    };
   };
   struct Case {
     const char* name;
     std::vector<std::string> args;
     std::string message;
-    std::function<void()> setup = [] {};
+    std::function<void(const ScratchDir&)> setup = [](const ScratchDir&) {};
   };
   const std::string kCannotOpen = "\n\nFile cannot be opened for reading\n";
   const std::vector<Case> cases = {
@@ -221,19 +227,19 @@ TEST(FileCommands, FileErrorsLeaveTheEepromUntouched) {
       {"MissingAddressFile", {"-a", "nothing.txt", "-nic=1"}, kCannotOpen},
       {"ImageWithoutAddress", {"-nic=1", "image.txt"}, "ERROR: No Map file supplied. \n"},
       {"ShortMac", {"-nic=1", "-mac=02AABB"}, "Mac address = 02AABB\nERROR: Incorrect length on MAC address. \n"},
-      {"FifoImage", {"-d", "image.txt", "-nic=1"}, kCannotOpen, [&] { fifo("image.txt"); }},
-      {"FifoAddressFile", {"-a", "eelog.dat", "-nic=1"}, kCannotOpen, [&] { fifo("eelog.dat"); }},
-      {"DevZeroImage", {"-d", "image.txt", "-nic=1"}, kCannotOpen, [&] { dev_zero("image.txt"); }},
-      {"DevZeroAddressFile", {"-a", "addr.txt", "-nic=1"}, kCannotOpen, [&] { dev_zero("addr.txt"); }},
-      {"OversizedImage", {"-d", "image.txt", "-nic=1"}, kCannotOpen, [&] { sparse("image.txt", off_t{1} << 30); }},
+      {"FifoImage", {"-d", "image.txt", "-nic=1"}, kCannotOpen, fifo("image.txt")},
+      {"FifoAddressFile", {"-a", "eelog.dat", "-nic=1"}, kCannotOpen, fifo("eelog.dat")},
+      {"DevZeroImage", {"-d", "image.txt", "-nic=1"}, kCannotOpen, dev_zero("image.txt")},
+      {"DevZeroAddressFile", {"-a", "addr.txt", "-nic=1"}, kCannotOpen, dev_zero("addr.txt")},
+      {"OversizedImage", {"-d", "image.txt", "-nic=1"}, kCannotOpen, sparse("image.txt", off_t{1} << 30)},
       {"OversizedAddressFile", {"-a", "addr.txt", "-nic=1"}, kCannotOpen,
-       [&] { sparse("addr.txt", off_t{4} << 30); }},
+       sparse("addr.txt", off_t{4} << 30)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
-    c.setup();
-    SimRun sim;
+    c.setup(dir);
+    SimRun sim(dir);
     const std::vector<uint16_t> before = sim.eeprom(0).words();
     ::alarm(kHungAfterSeconds);
     EXPECT_EQ(sim.run(c.args), 8);
@@ -248,9 +254,9 @@ TEST(FileCommands, FileErrorsLeaveTheEepromUntouched) {
 // Absolute paths name the image and the address file like any other name.
 TEST(FileCommands, AbsolutePathsNameTheFiles) {
   ScratchDir dir;
-  write_file("image.txt", image_text());
-  write_file("addresses.txt", kAddresses);
-  SimRun sim;
+  dir.write("image.txt", image_text());
+  dir.write("addresses.txt", kAddresses);
+  SimRun sim(dir);
   ASSERT_EQ(sim.run({(dir.path() / "image.txt").string(), (dir.path() / "addresses.txt").string(), "-nic=1"}), 0)
       << sim.output();
   EXPECT_EQ(sim.eeprom(0).word(3), 0x1003);
@@ -262,8 +268,8 @@ TEST(FileCommands, AbsolutePathsNameTheFiles) {
 // An unreadable image file is not hidden by the address step that follows it.
 TEST(FileCommands, MissingImageInTheImageAndAddressFormEndsWithEight) {
   ScratchDir dir;
-  write_file("addresses.txt", kAddresses);
-  SimRun sim;
+  dir.write("addresses.txt", kAddresses);
+  SimRun sim(dir);
   EXPECT_EQ(sim.run({"nothing.txt", "addresses.txt", "-nic=1"}), 8);
 }
 
@@ -290,9 +296,9 @@ TEST(FileCommands, MacRequestThatProgramsNothingEndsWithEight) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
-    write_file("image.txt", image_text());
-    write_file("used.txt", "02AABBCCDD01\t12/1/2026\r\nbatch 7 remark\r\n\r\n");
-    SimRun sim;
+    dir.write("image.txt", image_text());
+    dir.write("used.txt", "02AABBCCDD01\t12/1/2026\r\nbatch 7 remark\r\n\r\n");
+    SimRun sim(dir);
     const std::vector<uint16_t> before = sim.eeprom(0).words();
     EXPECT_EQ(sim.run(c.args), 8);
     EXPECT_NE(sim.output().find("\n 1: Eeprom MAC Address not updated, still 025A3C000001"), std::string::npos)
@@ -324,12 +330,12 @@ TEST(FileCommands, TheLastFailureOfTheRunIsItsExitCode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
-    write_file("image.txt", image_text());
-    write_file("addresses.txt", kAddresses);
-    write_file("used.txt", "02AABBCCDD01\t12/1/2026\r\n");
+    dir.write("image.txt", image_text());
+    dir.write("addresses.txt", kAddresses);
+    dir.write("used.txt", "02AABBCCDD01\t12/1/2026\r\n");
     sim::MachineConfig config = sample_bench();
     config.adapters[1].eeprom.faults.bits_never_program = true;
-    SimRun sim(config);
+    SimRun sim(dir, config);
     sim.parts_are_sound = false;
     EXPECT_EQ(sim.run(c.args), c.code) << sim.output();
   }

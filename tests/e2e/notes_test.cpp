@@ -42,7 +42,7 @@ struct NoteCase {
   std::vector<std::string> args;
   int code;
   std::string notes;  // every note of the run, in order
-  std::function<void()> setup = [] {};
+  std::function<void(const ScratchDir&)> setup = [](const ScratchDir&) {};
   std::function<sim::MachineConfig()> bench = sample_bench;
 };
 
@@ -53,10 +53,10 @@ class Notes : public ::testing::TestWithParam<NoteCase> {};
 TEST_P(Notes, SayWhatTheUtilitysMessageLeavesOut) {
   const NoteCase& c = GetParam();
   ScratchDir dir;
-  write_file("addresses.txt", "020000C0FF01\n020000C0FF02\n");
-  write_file("image.txt", image_of(256));
-  c.setup();
-  SimRun sim(c.bench());
+  dir.write("addresses.txt", "020000C0FF01\n020000C0FF02\n");
+  dir.write("image.txt", image_of(256));
+  c.setup(dir);
+  SimRun sim(dir, c.bench());
   EXPECT_EQ(sim.run(c.args), c.code) << sim.output();
   EXPECT_EQ(sim.notes(), c.notes);
   EXPECT_EQ(sim.output().find("vornax:"), std::string::npos) << "a note on the screen:\n" << sim.output();
@@ -80,35 +80,37 @@ INSTANTIATE_TEST_SUITE_P(
         NoteCase{"ImageFileIsAFifo", {"pipe.txt", "addresses.txt", "-nic=1"}, 8,
                  "vornax: adapter 1: the image file PIPE.TXT cannot be opened for reading: it is a FIFO (named "
                  "pipe), not a regular file; name the file itself.\n",
-                 [] { ASSERT_EQ(::mkfifo("pipe.txt", 0600), 0); }},
+                 [](const ScratchDir& d) { ASSERT_EQ(::mkfifo(d.at("pipe.txt").c_str(), 0600), 0); }},
         NoteCase{"TwoNamesMatchTheAddressFile", {"-a", "Batch.txt", "-nic=1"}, 8,
                  "vornax: adapter 1: the address file Batch.txt cannot be opened for reading: 2 names in its "
                  "directory match \"Batch.txt\" ignoring case; rename all but one.\n",
-                 [] {
-                   write_file("BATCH.TXT", "020000C0FF01\n");
-                   write_file("batch.txt", "020000C0FF02\n");
+                 [](const ScratchDir& d) {
+                   d.write("BATCH.TXT", "020000C0FF01\n");
+                   d.write("batch.txt", "020000C0FF02\n");
                  }},
         NoteCase{"DumpNamesItsFile", {"-nic=1", "-dump"}, 0,
                  "vornax: adapter 1: the EEPROM's 256 words were written to 3C000001.EEP.\n"},
-        NoteCase{"DumpNotWrittenHasNoNote", {"-nic=1", "-dump"}, 8, "", [] { write_file("3C000001.EEP", "old"); }},
+        NoteCase{"DumpNotWrittenHasNoNote", {"-nic=1", "-dump"}, 8, "",
+                 [](const ScratchDir& d) { d.write("3C000001.EEP", "old"); }},
         NoteCase{"ImageLongerThanThePart", {"-d", "image.txt", "-nic=2"}, 0,
                  "\nvornax: adapter 2: the image file image.txt holds 256 words and this EEPROM 64; words 64 to 255 "
                  "of the file were left out.\n"},
         NoteCase{"ImageLongerThanAnyPart", {"-d", "long.txt", "-nic=1"}, 0,
                  "\nvornax: adapter 1: the image file long.txt holds 300 words and this EEPROM 256; words 256 to "
                  "299 of the file were left out.\n",
-                 [] { write_file("long.txt", image_of(300)); }},
+                 [](const ScratchDir& d) { d.write("long.txt", image_of(300)); }},
         NoteCase{"ImageThatFitsHasNoNote", {"-d", "image.txt", "-nic=1"}, 0, ""},
         NoteCase{"NoSupportedAdapter", {}, 10,
                  "\nvornax: no supported adapter among the PCI functions seen: 2 (network controllers: 1). " +
                      kOverrideHint,
-                 [] {}, bench_without_adapters},
+                 [](const ScratchDir&) {}, bench_without_adapters},
         NoteCase{"NoFunctionWithTheOverride", {"-OVERRIDE=12345678"}, 10,
                  "\nvornax: no supported adapter among the PCI functions seen: 2 (network controllers: 1), and none "
                  "with the ID 12345678 given with -OVERRIDE=.\n",
-                 [] {}, bench_without_adapters},
+                 [](const ScratchDir&) {}, bench_without_adapters},
         NoteCase{"NoPciMechanism", {}, 10,
-                 "\nvornax: no PCI configuration mechanism was found, so no PCI function was seen.\n", [] {},
+                 "\nvornax: no PCI configuration mechanism was found, so no PCI function was seen.\n",
+                 [](const ScratchDir&) {},
                  [] {
                    sim::MachineConfig c = sample_bench();
                    c.bios32_headers.clear();

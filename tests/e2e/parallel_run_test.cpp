@@ -6,7 +6,6 @@
 // order, every wait at least as long as the protocol asks, no violation.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,12 +41,13 @@ std::vector<std::string> part_violations(sim::TestMachine& t) {
   return all;
 }
 
-int run_utility(sim::TestMachine& t, std::vector<std::string> args, bool parallel) {
+int run_utility(sim::TestMachine& t, std::vector<std::string> args, bool parallel, const ScratchDir& dir) {
   args.insert(args.begin(), "vornax");
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  return run_program(t.platform(), static_cast<int>(args.size()), argv.data(), RunSettings{parallel}) & 0xFF;
+  return run_program(t.platform(), static_cast<int>(args.size()), argv.data(), RunSettings{parallel, dir.work_dir()}) &
+         0xFF;
 }
 
 struct Outcome {
@@ -63,12 +63,12 @@ struct Outcome {
 // runs, keeping its EEPROMs) in a fresh directory holding the input files.
 Outcome run_bench(const Bench& bench, bool parallel) {
   ScratchDir dir;
-  for (const auto& [name, text] : bench.files) write_file(name, text);
+  for (const auto& [name, text] : bench.files) dir.write(name, text);
   sim::MachineConfig config = bench.config;
   Outcome o;
   for (const std::vector<std::string>& command : bench.commands) {
     sim::TestMachine t(config);
-    o.codes.push_back(run_utility(t, command, parallel));
+    o.codes.push_back(run_utility(t, command, parallel, dir));
     o.screens.push_back(t.console.output);
     o.notes.push_back(t.console.notes);
     o.violations.push_back(part_violations(t));
@@ -76,8 +76,7 @@ Outcome run_bench(const Bench& bench, bool parallel) {
       config.adapters[i].eeprom.words = t.machine.adapter(i).eeprom->words();
   }
   o.machine = sim::machine_to_json_text(config);
-  for (const auto& entry : std::filesystem::directory_iterator("."))
-    o.files[entry.path().filename().string()] = read_file(entry.path().string());
+  o.files = dir.files();
   return o;
 }
 
@@ -132,7 +131,7 @@ Taps run_tapped(bool parallel) {
   ScratchDir dir;
   std::string image;
   for (int k = 0; k < 256; ++k) image += "C0DE ";
-  write_file("IMAGE.TXT", image);
+  dir.write("IMAGE.TXT", image);
   sim::MachineConfig config = timing_bench();
   Taps taps;
   for (const std::vector<std::string>& command : kTimingCommands) {
@@ -146,7 +145,7 @@ Taps run_tapped(bool parallel) {
         tap.push_back(std::make_unique<RegisterTap>(t.machine.clock(), *a.control));
         a.gate->attach(tap.back().get(), tap.back().get());
       }
-      run_utility(t, args, parallel);
+      run_utility(t, args, parallel, dir);
       part_violations(t);
       for (size_t i = 0; i < config.adapters.size(); ++i) {
         if (args.empty()) discovery.push_back(tap[i]->accesses.size());

@@ -1,5 +1,5 @@
-// Runs the whole utility in-process on a simulated PC, in a scratch directory,
-// keeping the screen output and the EEPROM contents for inspection.
+// Runs the whole utility in-process on a simulated PC, its files in a scratch
+// directory, keeping the screen output and the EEPROM contents for inspection.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -45,26 +46,6 @@ inline uint16_t word_sum(sim::EepromModel& e) {
   return sum;
 }
 
-// A scratch directory made current for the length of one test.
-class ScratchDir {
- public:
-  ScratchDir() {
-    char pattern[] = "/tmp/vornax-e2e-XXXXXX";
-    path_ = mkdtemp(pattern);
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchDir() {
-    std::filesystem::current_path(old_);
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_, old_;
-};
-
 inline void write_file(const std::string& name, const std::string& text) {
   std::ofstream(name, std::ios::binary) << text;
 }
@@ -76,12 +57,51 @@ inline std::string read_file(const std::string& name) {
   return s.str();
 }
 
+// A scratch directory for the length of one test, handed to the runs as the
+// directory their file names are resolved in; the process's current directory
+// stays where it is.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    char pattern[] = "/tmp/vornax-e2e-XXXXXX";
+    path_ = mkdtemp(pattern);
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  WorkDir work_dir() const { return WorkDir(path_.string()); }
+  std::string at(const std::string& name) const { return (path_ / name).string(); }
+  void write(const std::string& name, const std::string& text) const { write_file(at(name), text); }
+  std::string read(const std::string& name) const { return read_file(at(name)); }
+  bool exists(const std::string& name) const {
+    return std::filesystem::exists(std::filesystem::symlink_status(path_ / name));
+  }
+  // Every file the directory holds, by name.
+  std::map<std::string, std::string> files() const {
+    std::map<std::string, std::string> all;
+    for (const auto& entry : std::filesystem::directory_iterator(path_))
+      all[entry.path().filename().string()] = read_file(entry.path().string());
+    return all;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
 // One simulated PC; each run() is one run of the utility on it. A new run
 // starts from a fresh machine that keeps only the EEPROM contents, as after a
 // reboot.
 struct SimRun {
-  explicit SimRun(const sim::MachineConfig& c = sample_bench())
-      : config(c), t(std::make_unique<sim::TestMachine>(c)) {}
+  explicit SimRun(const sim::MachineConfig& c = sample_bench(), WorkDir dir = {})
+      : config(c), t(std::make_unique<sim::TestMachine>(c)), directory(std::move(dir)) {}
+  // Runs whose files are in `dir`.
+  explicit SimRun(const ScratchDir& dir, const sim::MachineConfig& c = sample_bench())
+      : SimRun(c, dir.work_dir()) {}
 
   // Runs "vornax ARGS..." and returns the exit code (low 8 bits); output() has the screen.
   int run(std::vector<std::string> args) {
@@ -91,7 +111,7 @@ struct SimRun {
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     const int argc = static_cast<int>(args.size());
-    const int code = run_program(t->platform(), argc, argv.data(), RunSettings{parallel}) & 0xFF;
+    const int code = run_program(t->platform(), argc, argv.data(), RunSettings{parallel, directory}) & 0xFF;
     if (parts_are_sound) {
       EXPECT_EQ(t->machine.violations(), 0u) << ::testing::PrintToString(t->machine.violation_messages());
     }
@@ -108,6 +128,7 @@ struct SimRun {
 
   sim::MachineConfig config;
   std::unique_ptr<sim::TestMachine> t;
+  WorkDir directory;  // where the runs' files are
   int runs = 0;
   // A run on a part with injected faults breaks the protocol on purpose, and
   // the models count that; set false there.

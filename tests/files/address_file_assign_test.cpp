@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/string_console.h"
 #include "files/file_test_support.h"
 
 namespace vornax {
@@ -28,12 +29,13 @@ class CountingCalendar : public Calendar {
 class AddressFileAssign : public ::testing::Test {
  protected:
   AddressFileResult run(const std::string& address_name, const std::string& log_name = "eelog.dat") {
-    return assign_from_address_file(dir.path(address_name), dir.path(log_name), calendar,
+    return assign_from_address_file({dir.work_dir(), calendar, console}, address_name, log_name,
                                     [this](const MacBytes& bytes) { programmed.push_back(bytes); });
   }
 
   TempDir dir;
   CountingCalendar calendar;
+  test::StringConsole console;
   std::vector<MacBytes> programmed;
 };
 
@@ -118,7 +120,7 @@ TEST_F(AddressFileAssign, LogIsInPlaceBeforeTheAddressIsProgrammed) {
   dir.write("eelog.dat", "old log\r\n");
   std::string log_while_programming;
   const AddressFileResult result = assign_from_address_file(
-      dir.path("addr.txt"), dir.path("eelog.dat"), calendar, [&](const MacBytes& bytes) {
+      {dir.work_dir(), calendar, console}, "addr.txt", "eelog.dat", [&](const MacBytes& bytes) {
         programmed.push_back(bytes);
         log_while_programming = dir.read("eelog.dat");
       });
@@ -147,9 +149,10 @@ TEST_P(RunsOneAfterAnother, HandOutNoAddressTwiceAndKeepEveryRecord) {
   const RunsCase& c = GetParam();
   TempDir dir;
   CountingCalendar calendar;
+  test::StringConsole console;
   for (const auto& [name, text] : c.files) dir.write(name, text);
   for (size_t r = 0; r < c.runs.size(); ++r) {
-    const AddressFileResult result = take_next_address(dir.path(c.runs[r]), dir.path("eelog.dat"), calendar);
+    const AddressFileResult result = take_next_address({dir.work_dir(), calendar, console}, c.runs[r], "eelog.dat");
     ASSERT_EQ(result.outcome, AddressFileOutcome::kDone) << result.error;
     EXPECT_EQ(result.address.has_value(), c.taken[r].has_value()) << "run " << r + 1;
     if (result.address && c.taken[r]) {

@@ -13,12 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "app/string_console.h"
 #include "files/address_file_assign.h"
 #include "files/file_test_support.h"
 
 namespace vornax {
 namespace {
 
+using test::StringConsole;
 using testing::TempDir;
 
 class FixedCalendar : public Calendar {
@@ -41,26 +43,6 @@ int dated_lines(const std::string& log) {
   for (size_t at = 0; (at = log.find('\t', at)) != std::string::npos; ++at) ++count;
   return count;
 }
-
-// What the station noted on standard error, captured.
-class Notes {
- public:
-  Notes() : file_(std::tmpfile()) {}
-  ~Notes() { std::fclose(file_); }
-  Notes(const Notes&) = delete;
-  Notes& operator=(const Notes&) = delete;
-  std::FILE* file() const { return file_; }
-  std::string text() const {
-    std::fflush(file_);
-    std::rewind(file_);
-    std::string all;
-    for (int c; (c = std::fgetc(file_)) != EOF;) all += static_cast<char>(c);
-    return all;
-  }
-
- private:
-  std::FILE* file_;
-};
 
 // Another station's hold on the pool: an open-file-description lock, which
 // conflicts with the record lock of this process as another process's would.
@@ -105,9 +87,11 @@ TEST_P(PoolElsewhere, TheLogReplacesThePoolWhenTheAddressFileIsALog) {
   dir.write("pool/addr.txt", stock(2));
   ASSERT_EQ(::symlink("../pool/eelog.dat", dir.path("station/link.dat").c_str()), 0);
   FixedCalendar calendar;
+  StringConsole console;
   std::vector<MacBytes> taken;
   for (int run = 0; run < 2; ++run) {
-    const AddressFileResult r = take_next_address(dir.path(c.address_file), dir.path("station/eelog.dat"), calendar);
+    const AddressFileResult r =
+        take_next_address({dir.work_dir(), calendar, console}, c.address_file, "station/eelog.dat");
     ASSERT_EQ(r.outcome, AddressFileOutcome::kDone) << r.error;
     ASSERT_TRUE(r.address);
     taken.push_back(*r.address);
@@ -142,9 +126,10 @@ TEST_P(LogNamedInOtherCase, IsTheLogTheStationsAdvance) {
   dir.make_dir("station");
   dir.write("pool/" + on_disk, stock(2));
   FixedCalendar calendar;
+  StringConsole console;
   for (int run = 1; run <= 2; ++run) {
     const AddressFileResult r =
-        take_next_address(dir.path("station/../pool/eelog.dat"), dir.path("station/eelog.dat"), calendar);
+        take_next_address({dir.work_dir(), calendar, console}, "station/../pool/eelog.dat", "station/eelog.dat");
     ASSERT_EQ(r.outcome, AddressFileOutcome::kDone) << r.error;
     ASSERT_TRUE(r.address);
     EXPECT_EQ((*r.address)[5], run);
@@ -167,7 +152,8 @@ TEST(LogNamedInOtherCaseHere, IsReadAndReplacedNotJoinedByASecondLog) {
   dir.write("EELOG.DAT", "02AABBCC0001\t1/2/2024\r\n");
   dir.write("addr.txt", stock(2));
   FixedCalendar calendar;
-  const AddressFileResult r = take_next_address(dir.path("addr.txt"), dir.path("eelog.dat"), calendar);
+  StringConsole console;
+  const AddressFileResult r = take_next_address({dir.work_dir(), calendar, console}, "addr.txt", "eelog.dat");
   ASSERT_EQ(r.outcome, AddressFileOutcome::kDone) << r.error;
   ASSERT_TRUE(r.address);
   EXPECT_EQ((*r.address)[5], 2);
@@ -193,11 +179,12 @@ TEST_P(PlantedLockFile, IsRefusedAndNothingIsTaken) {
   c.plant(dir);
   const std::set<std::string> before = dir.names();
   FixedCalendar calendar;
-  const AddressFileResult r = take_next_address(dir.path("eelog.dat"), dir.path("eelog.dat"), calendar);
+  StringConsole console;
+  const AddressFileResult r = take_next_address({dir.work_dir(), calendar, console}, "eelog.dat", "eelog.dat");
   EXPECT_EQ(r.outcome, AddressFileOutcome::kLogNotWritable);
   EXPECT_FALSE(r.address);
-  EXPECT_EQ(r.error.rfind("ERROR: Cannot lock address pool " + dir.path("eelog.dat") + ": its lock file " +
-                              dir.path("eelog.dat.lock") + " is " + c.kind + ", not a plain file; programming skipped.",
+  EXPECT_EQ(r.error.rfind("ERROR: Cannot lock address pool eelog.dat: its lock file eelog.dat.lock is " + c.kind +
+                              ", not a plain file; programming skipped.",
                           0),
             0u)
       << r.error;
@@ -230,7 +217,9 @@ TEST(PoolElsewhereLink, ALinkNamedLikeTheLogStandsForThePoolItPointsTo) {
   dir.write("pool/eelog.dat", stock(2));
   ASSERT_EQ(::symlink("../pool/eelog.dat", dir.path("station/eelog.dat").c_str()), 0);
   FixedCalendar calendar;
-  const AddressFileResult r = take_next_address(dir.path("station/eelog.dat"), dir.path("station/eelog.dat"), calendar);
+  StringConsole console;
+  const AddressFileResult r =
+      take_next_address({dir.work_dir(), calendar, console}, "station/eelog.dat", "station/eelog.dat");
   ASSERT_EQ(r.outcome, AddressFileOutcome::kDone) << r.error;
   EXPECT_EQ(dated_lines(dir.read("pool/eelog.dat")), 1);
   EXPECT_TRUE(std::filesystem::is_symlink(dir.path("station/eelog.dat")));
@@ -242,40 +231,40 @@ TEST(AddressPool, ALeftoverTemporaryLogIsRemovedAndNeverTaken) {
   dir.write("eelog.dat", stock(2));
   dir.write(".eelog.dat.4242.tmp", "02AABBCC0001\t1/1/2024\r\n");
   dir.write(".eelog.dat.77.3.tmp", "");  // as an older build named them
-  Notes notes;
+  StringConsole console;
   FixedCalendar calendar;
-  const AddressFileResult r =
-      take_next_address(dir.path("EELOG.DAT"), dir.path("eelog.dat"), calendar, {kPoolLockWaitLimit, notes.file()});
+  const AddressFileResult r = take_next_address({dir.work_dir(), calendar, console}, "EELOG.DAT", "eelog.dat");
   ASSERT_EQ(r.outcome, AddressFileOutcome::kDone) << r.error;
   ASSERT_TRUE(r.address);
   EXPECT_EQ((*r.address)[5], 1);
   EXPECT_EQ(dir.names(), (std::set<std::string>{"eelog.dat", "eelog.dat.lock"}));
-  EXPECT_NE(notes.text().find(".eelog.dat.4242.tmp, the unfinished log of a station that was stopped"),
+  EXPECT_NE(console.notes.find("vornax: removed .eelog.dat.4242.tmp, the unfinished log of a station that was "
+                               "stopped\n"),
             std::string::npos)
-      << notes.text();
+      << console.notes;
+  EXPECT_EQ(console.output, "") << "a note, not the utility's output";
 }
 
 TEST(AddressPool, AStationHoldingThePoolTooLongEndsTheWaitWithAnError) {
   TempDir dir;
   dir.write("eelog.dat", stock(1));
   OtherStation other(dir.path("eelog.dat.lock"));
-  Notes notes;
+  StringConsole console;
   FixedCalendar calendar;
-  const PoolLockWait wait{std::chrono::milliseconds(200), notes.file()};
+  const PoolAccess pool{dir.work_dir(), calendar, console, std::chrono::milliseconds(200)};
   const auto start = std::chrono::steady_clock::now();
-  const AddressFileResult r = take_next_address(dir.path("eelog.dat"), dir.path("eelog.dat"), calendar, wait);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, wait.limit);
+  const AddressFileResult r = take_next_address(pool, "eelog.dat", "eelog.dat");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, pool.lock_wait);
   EXPECT_EQ(r.outcome, AddressFileOutcome::kLogNotWritable);
   EXPECT_FALSE(r.address);
-  EXPECT_EQ(r.error.rfind("ERROR: Address pool " + dir.path("eelog.dat") +
-                              " stayed locked by another station for more than 0.2 s; programming skipped.",
+  EXPECT_EQ(r.error.rfind("ERROR: Address pool eelog.dat stayed locked by another station for more than 0.2 s; "
+                          "programming skipped.",
                           0),
             0u)
       << r.error;
   EXPECT_EQ(r.error.back(), '\n');
-  EXPECT_NE(notes.text().find("eelog.dat.lock is held by another station taking an address; waiting up to 0.2 s\n"),
-            std::string::npos)
-      << notes.text();
+  EXPECT_EQ(console.notes,
+            "vornax: eelog.dat.lock is held by another station taking an address; waiting up to 0.2 s\n");
   EXPECT_EQ(dir.read("eelog.dat"), stock(1));
 }
 
@@ -287,14 +276,13 @@ TEST(AddressPool, AStationWaitsForThePoolAndThenTakesTheNextAddress) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     other.release();
   });
-  Notes notes;
+  StringConsole console;
   FixedCalendar calendar;
-  const AddressFileResult r = take_next_address(dir.path("eelog.dat"), dir.path("eelog.dat"), calendar,
-                                                {kPoolLockWaitLimit, notes.file()});
+  const AddressFileResult r = take_next_address({dir.work_dir(), calendar, console}, "eelog.dat", "eelog.dat");
   finish_other.join();
   ASSERT_EQ(r.outcome, AddressFileOutcome::kDone) << r.error;
   EXPECT_TRUE(r.address);
-  EXPECT_NE(notes.text().find("waiting"), std::string::npos);
+  EXPECT_NE(console.notes.find("waiting"), std::string::npos);
 }
 
 // Record locks belong to the process, so threads of one process taking
@@ -311,8 +299,9 @@ TEST(AddressPool, ThreadsOfOneProcessNeverTakeTheSameAddress) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&] {
       FixedCalendar calendar;
+      StringConsole console;
       for (int i = 0; i < kTakesEach; ++i) {
-        const AddressFileResult r = take_next_address(dir.path("eelog.dat"), dir.path("eelog.dat"), calendar);
+        const AddressFileResult r = take_next_address({dir.work_dir(), calendar, console}, "eelog.dat", "eelog.dat");
         const std::lock_guard<std::mutex> hold(guard);
         if (r.address) taken.insert((*r.address)[4] << 8 | (*r.address)[5]);
         ++takes;

@@ -34,7 +34,7 @@ TEST(FormatDumpText, EverySizeGivesWholeLinesOf42Bytes) {
 TEST(WriteDumpFile, CreatesTheFileAfterAnnouncingIt) {
   TempDir dir;
   int announced = 0;
-  EXPECT_EQ(write_dump_file(dir.path("456789AB.EEP"), "0001 \r\n", [&] { ++announced; }),
+  EXPECT_EQ(write_dump_file(dir.work_dir(), "456789AB.EEP", "0001 \r\n", [&] { ++announced; }),
             DumpWriteOutcome::kWritten);
   EXPECT_EQ(announced, 1);
   EXPECT_EQ(dir.read("456789AB.EEP"), "0001 \r\n");
@@ -47,7 +47,7 @@ TEST(WriteDumpFile, NeverReplacesATakenName) {
   ASSERT_EQ(symlink("nowhere", dir.path("LINK.EEP").c_str()), 0);
   for (const char* name : {"FILE.EEP", "DIR.EEP", "LINK.EEP"}) {
     int announced = 0;
-    EXPECT_EQ(write_dump_file(dir.path(name), "0001 ", [&] { ++announced; }),
+    EXPECT_EQ(write_dump_file(dir.work_dir(), name, "0001 ", [&] { ++announced; }),
               DumpWriteOutcome::kExists)
         << name;
     EXPECT_EQ(announced, 0) << name;
@@ -59,7 +59,7 @@ TEST(WriteDumpFile, NeverReplacesATakenName) {
 TEST(WriteDumpFile, CannotCreateIsAnAccessError) {
   TempDir dir;
   dir.write("plain", "");
-  EXPECT_EQ(write_dump_file(dir.path("plain/A.EEP"), "0001 ", [] {}), DumpWriteOutcome::kAccessError);
+  EXPECT_EQ(write_dump_file(dir.work_dir(), "plain/A.EEP", "0001 ", [] {}), DumpWriteOutcome::kAccessError);
 }
 
 TEST(WriteDumpFile, FailedWriteRemovesThePartialFile) {
@@ -70,7 +70,7 @@ TEST(WriteDumpFile, FailedWriteRemovesThePartialFile) {
   DumpWriteOutcome outcome;
   {
     testing::FileSizeLimit limit(100);  // the disk fills up after 100 of 336 bytes
-    outcome = write_dump_file(dir.path("A.EEP"), text, [&] { ++announced; });
+    outcome = write_dump_file(dir.work_dir(), "A.EEP", text, [&] { ++announced; });
   }
   EXPECT_EQ(outcome, DumpWriteOutcome::kAccessError);
   EXPECT_EQ(announced, 1);

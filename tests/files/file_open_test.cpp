@@ -24,9 +24,9 @@ TEST(ReadInputFile, TakesTheExactNameFirst) {
   dir.write("image.txt", "lower");
   dir.write("IMAGE.TXT", "upper");
   std::string content;
-  ASSERT_TRUE(read_input_file(dir.path("IMAGE.TXT"), kLimit, content));
+  ASSERT_TRUE(read_input_file(dir.work_dir(), "IMAGE.TXT", kLimit, content));
   EXPECT_EQ(content, "upper");
-  ASSERT_TRUE(read_input_file(dir.path("image.txt"), kLimit, content));
+  ASSERT_TRUE(read_input_file(dir.work_dir(), "image.txt", kLimit, content));
   EXPECT_EQ(content, "lower");
 }
 
@@ -35,9 +35,9 @@ TEST(ReadInputFile, TakesTheOneNameMatchingIgnoringCase) {
   dir.make_dir("Sub");
   dir.write("Sub/Image.Txt", "1234\r\n");
   std::string content;
-  ASSERT_TRUE(read_input_file(dir.path("SUB/IMAGE.TXT"), kLimit, content));
+  ASSERT_TRUE(read_input_file(dir.work_dir(), "SUB/IMAGE.TXT", kLimit, content));
   EXPECT_EQ(content, "1234\r\n");
-  EXPECT_EQ(resolve_input_name(dir.path("SUB/IMAGE.TXT")), dir.path("Sub/Image.Txt"));
+  EXPECT_EQ(resolve_input_name(dir.work_dir(), "SUB/IMAGE.TXT"), "Sub/Image.Txt");  // in the form it was named
 }
 
 // A socket file for the refusal table; closing the descriptor leaves the name.
@@ -69,7 +69,7 @@ TEST_P(InputRefusals, RefusedAtOnceWithItsReason) {
   TempDir dir;
   c.make(dir);
   const auto start = std::chrono::steady_clock::now();
-  const InputFile file = open_input_file(dir.path(c.opened), kLimit);
+  const InputFile file = open_input_file(dir.work_dir(), c.opened, kLimit);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(file.refusal, c.refusal);
   EXPECT_FALSE(file.fd.valid());
@@ -77,7 +77,7 @@ TEST_P(InputRefusals, RefusedAtOnceWithItsReason) {
 
   std::string content = "stale";
   std::string why;
-  EXPECT_FALSE(read_input_file(dir.path(c.opened), kLimit, content, &why));
+  EXPECT_FALSE(read_input_file(dir.work_dir(), c.opened, kLimit, content, &why));
   EXPECT_EQ(content, "");
   EXPECT_EQ(why, file.why);
 }
@@ -116,7 +116,7 @@ TEST(ReadInputFile, ReadsAFileOfExactlyTheLimit) {
   TempDir dir;
   dir.write("input", std::string(kLimit, 'x'));
   std::string content;
-  ASSERT_TRUE(read_input_file(dir.path("input"), kLimit, content));
+  ASSERT_TRUE(read_input_file(dir.work_dir(), "input", kLimit, content));
   EXPECT_EQ(content.size(), kLimit);
 }
 
@@ -125,7 +125,7 @@ TEST(ReadInputFile, ReadsAFileOfExactlyTheLimit) {
 TEST(ReadInputChunk, StopsAtTheSizeTheFileHadWhenOpened) {
   TempDir dir;
   dir.write("input", "0123456789");
-  InputFile file = open_input_file(dir.path("input"), kLimit);
+  InputFile file = open_input_file(dir.work_dir(), "input", kLimit);
   ASSERT_EQ(file.refusal, InputRefusal::kNone);
   dir.write("input", std::string(100, 'y'));  // the same file, rewritten longer
   char buffer[64];

@@ -1,5 +1,6 @@
-// Helpers for the file tests: a private scratch directory, and a file-size
-// limit that makes writes fail part way, as a full disk would.
+// Helpers for the file tests: a private scratch directory, handed to the code
+// under test as its run's directory, and a file-size limit that makes writes
+// fail part way, as a full disk would.
 #pragma once
 
 #include <sys/resource.h>
@@ -13,6 +14,8 @@
 #include <iterator>
 #include <set>
 #include <string>
+
+#include "files/work_dir.h"
 
 namespace vornax::testing {
 
@@ -31,6 +34,8 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   std::string path(const std::string& name) const { return root_ + "/" + name; }
+  // The directory as the code under test is handed it; names stay relative.
+  WorkDir work_dir() const { return WorkDir(root_); }
 
   void write(const std::string& name, const std::string& bytes) const {
     std::ofstream(path(name), std::ios::binary) << bytes;

@@ -95,10 +95,10 @@ TEST(LoadImageFile, ReadsByNameIgnoringCaseAndRefusesAMissingFile) {
   testing::TempDir dir;
   dir.write("map.txt", "1 2 3 4");
   EepromImage image;
-  ASSERT_TRUE(load_image_file(dir.path("MAP.TXT"), image));
+  ASSERT_TRUE(load_image_file(dir.work_dir(), "MAP.TXT", image));
   EXPECT_EQ(image.words_in_file, 4u);
   EXPECT_EQ(image.words[3], 0x4);
-  EXPECT_FALSE(load_image_file(dir.path("none.txt"), image));
+  EXPECT_FALSE(load_image_file(dir.work_dir(), "none.txt", image));
 }
 
 }  // namespace

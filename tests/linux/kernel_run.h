@@ -15,6 +15,7 @@
 #include "e2e/sim_run.h"
 #include "linux/sim_kernel.h"
 #include "platform/linux/hardware_refusal.h"
+#include "files/work_dir.h"
 #include "platform/linux/pci_methods.h"
 #include "platform/linux/sysfs_pci.h"
 #include "platform/linux/unbind_recovery.h"
@@ -24,7 +25,8 @@ namespace vornax::test {
 inline const PciAddress kFirstAdapter{0, 0, 3, 0};  // sample_bench's adapter 1 (family A, 256 words)
 
 struct MethodRun {
-  MethodRun(const PciMethod& m, const sim::MachineConfig& c) : method(m), config(c), t(c), sys(t.machine, c), cpu(sys) {}
+  MethodRun(const PciMethod& m, const sim::MachineConfig& c, WorkDir dir = {})
+      : method(m), config(c), t(c), sys(t.machine, c), cpu(sys), directory(std::move(dir)) {}
 
   int run(std::vector<std::string> args, bool unbind = false) {
     args.insert(args.begin(), "vornax");
@@ -37,7 +39,7 @@ struct MethodRun {
       PciMethodHost host{sys, cpu, t.console, unbind};
       std::unique_ptr<PciRoute> route = method.make(host);
       Platform platform = route->platform(t.platform().timer, t.console, t.calendar);
-      code = run_program(platform, static_cast<int>(args.size()), argv.data()) & 0xFF;
+      code = run_program(platform, static_cast<int>(args.size()), argv.data(), RunSettings{false, directory}) & 0xFF;
     } catch (const HardwareAccessRefused& refusal) {
       refusal_text = refusal.message();
       code = refusal.code();
@@ -57,11 +59,12 @@ struct MethodRun {
   SimKernel::BusInstructions cpu;
   std::string refusal_text;
   bool check_violations = true;  // a run cut short in the middle of a command leaves one
+  WorkDir directory;             // where the run's files are
 };
 
 // Through the kernel method, vornax's default.
 struct KernelRun : MethodRun {
-  explicit KernelRun(const sim::MachineConfig& c) : MethodRun(*find_pci_method("kernel"), c) {}
+  explicit KernelRun(const sim::MachineConfig& c, WorkDir dir = {}) : MethodRun(*find_pci_method("kernel"), c, std::move(dir)) {}
 };
 
 }  // namespace vornax::test

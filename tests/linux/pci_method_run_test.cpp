@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <filesystem>
-#include <map>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -34,17 +32,9 @@ std::string image_text() {
   return text;
 }
 
-// The files a run leaves in its directory, by name.
-std::map<std::string, std::string> files_in(const std::filesystem::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    files[entry.path().filename().string()] = read_file(entry.path().string());
-  return files;
-}
-
-void put_inputs() {
-  write_file("image.txt", image_text());
-  write_file("addresses.txt", "02AABBCCDD01\n02AABBCCDD02\n");
+void put_inputs(const ScratchDir& dir) {
+  dir.write("image.txt", image_text());
+  dir.write("addresses.txt", "02AABBCCDD01\n02AABBCCDD02\n");
 }
 
 struct SameRunCase {
@@ -86,21 +76,16 @@ class EveryMethod : public ::testing::TestWithParam<std::tuple<const PciMethod*,
 TEST_P(EveryMethod, MatchesTheSimulatedDirectRunAndLeavesCommandRegistersAsFound) {
   const auto& [method, command] = GetParam();
   const sim::MachineConfig bench = sample_bench();
-  SimRun direct(bench);
-  std::map<std::string, std::string> direct_files;
-  int direct_code = 0;
-  {
-    ScratchDir dir;
-    put_inputs();
-    direct_code = direct.run(command.args);
-    direct_files = files_in(dir.path());
-  }
-  MethodRun run(*method, bench);
+  ScratchDir direct_dir;
+  put_inputs(direct_dir);
+  SimRun direct(direct_dir, bench);
+  const int direct_code = direct.run(command.args);
   ScratchDir dir;
-  put_inputs();
+  put_inputs(dir);
+  MethodRun run(*method, bench, dir.work_dir());
   EXPECT_EQ(run.run(command.args), direct_code) << run.refusal_text;
   EXPECT_EQ(run.output(), direct.output());
-  EXPECT_EQ(files_in(dir.path()), direct_files);
+  EXPECT_EQ(dir.files(), direct_dir.files());
   for (size_t i = 0; i < bench.adapters.size(); ++i) {
     EXPECT_EQ(run.t.machine.adapter(i).eeprom->words(), direct.eeprom(i).words()) << "adapter " << i + 1;
     EXPECT_EQ(run.command(i), bench.adapters[i].pci.command) << "adapter " << i + 1;
@@ -120,9 +105,9 @@ INSTANTIATE_TEST_SUITE_P(Commands, EveryMethod,
 class KernelMethodReach : public ::testing::TestWithParam<SameRunCase> {};
 
 TEST_P(KernelMethodReach, AsksForNoPortAndNoPhysicalMemory) {
-  KernelRun kernel(sample_bench());
   ScratchDir dir;
-  put_inputs();
+  put_inputs(dir);
+  KernelRun kernel(sample_bench(), dir.work_dir());
   kernel.run(GetParam().args);
   EXPECT_GT(kernel.sys.resource_accesses, 0u);
   EXPECT_TRUE(kernel.sys.ioperm_calls.empty());

@@ -7,10 +7,12 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <string_view>
 
 #include "platform/sim/default_machine.h"
 #include "platform/sim/durable_write.h"
 #include "platform/sim/machine_file.h"
+#include "platform/sim/machine_journal.h"
 #include "sim/sim_cli_process.h"
 
 namespace vornax::sim {
@@ -112,8 +114,30 @@ TEST(SimCliPersistence, ATornLastJournalLineIsNotCountedAndTheNextRunCarriesOn) 
   EXPECT_FALSE(std::filesystem::exists(dir / "m.json.journal"));  // folded into the file
 }
 
+// The journal's first line names the machine file's text by its size and its
+// 64-bit FNV-1a hash (a stated function: the same in every build).
+TEST(SimCliPersistence, TheJournalNamesTheTextItContinuesByItsFnv1aHash) {
+  EXPECT_EQ(journal_base(""), "0:cbf29ce484222325");
+  EXPECT_EQ(journal_base("foobar"), "6:85944171f73967e8");
+  Scratch dir;
+  run_killed_after(dir, 3);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string journal = slurp(dir / "m.json.journal");
+  EXPECT_EQ(journal.substr(0, journal.find('\n')),
+            "vornax-machine-journal 2 base=" + journal_base(slurp(dir / "m.json")));
+}
+
+// The journal as an older vornax-sim wrote it: format 1, the text named by std::hash.
+void as_format_1(const Scratch& d, std::string_view text) {
+  const std::string journal = slurp(d / "m.json.journal");
+  char base[48];
+  std::snprintf(base, sizeof base, "%zu:%016zx", text.size(), std::hash<std::string_view>{}(text));
+  spill(d / "m.json.journal", std::string("vornax-machine-journal 1 base=") + base + journal.substr(journal.find('\n')));
+}
+
 // A journal that cannot be trusted stops the run before anything changes,
-// with the line and what to do; one a finished run left behind is harmless.
+// with the line and what to do; one a finished run left behind is harmless,
+// and one an older vornax-sim left is carried on.
 TEST(SimCliPersistence, AJournalThatDoesNotFitTheMachineFileIsRefusedAndAFoldedOneIsDropped) {
   struct Case {
     const char* what;
@@ -137,6 +161,19 @@ TEST(SimCliPersistence, AJournalThatDoesNotFitTheMachineFileIsRefusedAndAFoldedO
        "changed since"},
       {"killed after the final save, before the journal went",
        [](const Scratch& d) { spill(d / "m.json", machine_to_json_text(load_machine_file(d / "m.json"))); }, ""},
+      {"left by an older vornax-sim (format 1)", [](const Scratch& d) { as_format_1(d, slurp(d / "m.json")); }, ""},
+      {"left by an older vornax-sim on a file changed since",
+       [](const Scratch& d) { as_format_1(d, slurp(d / "m.json") + " "); },
+       "vornax-sim: m.json: m.json.journal: holds 3 programming cycles of a run that was killed, but m.json was "
+       "changed since, or the older vornax-sim that wrote the journal was built with another C++ library; remove "
+       "m.json.journal to keep the file as it is now"},
+      {"of a format this build does not know",
+       [](const Scratch& d) {
+         const std::string journal = slurp(d / "m.json.journal");
+         spill(d / "m.json.journal", "vornax-machine-journal 3" + journal.substr(journal.find(" base=")));
+       },
+       "vornax-sim: m.json: m.json.journal line 1: journal format 3 is not known to this vornax-sim, which reads "
+       "formats 1 and 2 (remove m.json.journal to load the machine file as last saved, without the cycles it holds)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
