@@ -3,7 +3,7 @@
 #include "app/file_commands.h"
 
 #include "app/dump_file_name.h"
-#include "app/side_by_side.h"
+#include "app/parallel_run.h"
 #include "common/result_codes.h"
 #include "files/dump_file.h"
 #include "files/image_file.h"

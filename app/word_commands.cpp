@@ -2,7 +2,7 @@
 // word number (word_offset) and a count of one word.
 #include "app/word_commands.h"
 
-#include "app/side_by_side.h"
+#include "app/parallel_run.h"
 #include "common/result_codes.h"
 #include "eeprom/checksum.h"
 #include "eeprom/microwire.h"

@@ -15,8 +15,7 @@ inline constexpr uint16_t kConfigWolEnabled = 0x0020;
 inline constexpr uint16_t kPwaWord = 8;  // words 8 and 9
 inline constexpr int kMaxEepromWords = 256;
 
-// Like the protocol's operations, these pause at the waits when the device runs
-// under a scheduler.
+// Like the protocol's operations, these are tasks of the part's lane.
 Task<uint16_t> eeprom_compute_checksum(EepromDevice d);
 Task<uint16_t> eeprom_read_checksum_word(EepromDevice d);
 Task<EepromWriteStatus> eeprom_write_checksum_word(EepromDevice d, uint16_t value);

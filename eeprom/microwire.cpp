@@ -124,10 +124,15 @@ Task<uint16_t> eeprom_shift_in16(const EepromDevice& d) {
 Task<const char*> eeprom_wait_ready(const EepromDevice& d) {
   co_await eeprom_select_pulse(d);
   co_await d.wait_ticks(kReadySettleTicks);
+  d.pacing.cycle_begins();
   for (int poll = 0; poll < kReadyPollLimit; ++poll) {
     co_await d.wait_to_poll(kReadyPollTicks);
-    if (d.read_lines() & kEeDataOut) co_return nullptr;
+    if (d.read_lines() & kEeDataOut) {
+      d.pacing.cycle_ends();
+      co_return nullptr;
+    }
   }
+  d.pacing.cycle_ends();
   co_return kTimedOutMessage;
 }
 

@@ -23,9 +23,8 @@ enum class EepromWriteStatus {
   kVerifyFailed,  // the part showed ready, but the word reads back differently
 };
 
-// The operations pause at their waits when the device runs under a scheduler
-// (see EepromDevice); otherwise they run through when awaited, or with
-// run_to_end.
+// The operations are tasks of the part's lane on the wait scheduler: they
+// pause at their waits while other lanes go on (see EepromDevice).
 Task<> eeprom_read_words(EepromDevice d, uint16_t first, uint16_t* out, int16_t count);
 Task<EepromWriteStatus> eeprom_write_word(EepromDevice d, uint16_t address, uint16_t value);
 // The part's size in words (0 when it never answers); d.words is not used.

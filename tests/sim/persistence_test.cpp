@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "eeprom/microwire.h"
+#include "eeprom/part_pacing.h"
+#include "hw/wait_scheduler.h"
 #include "pci/config_access.h"
 #include "platform/sim/default_machine.h"
 #include "platform/sim/durable_write.h"
@@ -63,7 +65,9 @@ TEST(EepromPersistence, EachCompletedCycleIsInTheFileAtOnce) {
   Platform& p = t.platform();
   pci_write_config(p, 0, 5, 0, 0x04, 1, kCommandIoMemoryMaster);
   const uint32_t reg = t.machine.adapter(1).register_address;
-  EXPECT_EQ(run_to_end(eeprom_write_word(EepromDevice{p, reg, 64, kFamilyAAccess}, 0x20, 0x1234)),
+  WaitScheduler scheduler(p.timer);
+  PartPacing pacing(scheduler);
+  EXPECT_EQ(scheduler.run_alone(eeprom_write_word(EepromDevice{p, reg, 64, kFamilyAAccess, pacing}, 0x20, 0x1234)),
             EepromWriteStatus::kWritten);
   EXPECT_EQ(cycles_seen, 2);  // erase, then write
   EXPECT_EQ(persistence.cycles_saved(), 2u);
