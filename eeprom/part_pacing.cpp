@@ -23,7 +23,8 @@ void PartPacing::cycle_ends() {
 
 bool PartPacing::poll_may_go(const void* self) {
   const PartPacing& p = *static_cast<const PartPacing*>(self);
-  return p.shortest_cycle_ == kUnknown || p.scheduler_->clock() - p.cycle_start_ + kEarlyPollCounts >= p.shortest_cycle_;
+  if (p.shortest_cycle_ == kUnknown) return true;
+  return p.scheduler_->clock() - p.cycle_start_ + kEarlyPollCounts >= p.shortest_cycle_;
 }
 
 }  // namespace vornax

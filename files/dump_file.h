@@ -5,11 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "common/task.h"
 #include "eeprom/checksum.h"
 #include "eeprom/eeprom_device.h"
+#include "files/dump_text.h"
 
 namespace vornax {
 
@@ -20,8 +22,8 @@ struct DumpWords {
 };
 
 Task<> read_dump_words(EepromDevice eeprom, DumpWords& out);
-// Creates the file (never over an existing one) and prints the dump's lines;
-// returns the result code.
-int16_t write_dump(Platform& p, int adapter_number, const std::string& path, const DumpWords& dump);
+// Creates the file (never over an existing one), calls on_created, then
+// writes the words.
+DumpWriteOutcome write_dump(const std::string& path, const DumpWords& dump, const std::function<void()>& on_created);
 
 }  // namespace vornax

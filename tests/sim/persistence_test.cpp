@@ -67,8 +67,8 @@ TEST(EepromPersistence, EachCompletedCycleIsInTheFileAtOnce) {
   const uint32_t reg = t.machine.adapter(1).register_address;
   WaitScheduler scheduler(p.timer);
   PartPacing pacing(scheduler);
-  EXPECT_EQ(scheduler.run_alone(eeprom_write_word(EepromDevice{p, reg, 64, kFamilyAAccess, pacing}, 0x20, 0x1234)),
-            EepromWriteStatus::kWritten);
+  const EepromDevice device{p, reg, 64, kFamilyAAccess, pacing};
+  EXPECT_EQ(scheduler.run_alone(eeprom_write_word(device, 0x20, 0x1234)).status, EepromWriteStatus::kWritten);
   EXPECT_EQ(cycles_seen, 2);  // erase, then write
   EXPECT_EQ(persistence.cycles_saved(), 2u);
 
