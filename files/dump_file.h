@@ -1,5 +1,5 @@
 // Dumping a whole EEPROM into a new text file: the part is read first, the
-// file written after, so a run that works on several adapters side by side
+// file written after, so a run that works on several adapters in parallel
 // can read them at once and still create their files in slot order.
 #pragma once
 

@@ -1,6 +1,6 @@
 // Programming an EEPROM image (all words but the MAC address) from a text
 // file. Reading the file and programming it are apart, so a run that works on
-// several adapters side by side can read every adapter's files first, in slot
+// several adapters in parallel can read every adapter's files first, in slot
 // order, as the run one adapter after another would.
 #pragma once
 

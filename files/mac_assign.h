@@ -1,7 +1,7 @@
 // MAC address assignment from an address file (with the log "eelog.dat") or
 // from the text of a "-MAC=" option. Taking the address (reading the address
 // file, putting the new log in place) and programming it are apart, so a run
-// that works on several adapters side by side can take every adapter's
+// that works on several adapters in parallel can take every adapter's
 // address first, in slot order, before any is programmed.
 #pragma once
 

@@ -1,6 +1,6 @@
 // Runs pieces of work that wait on the PC timer, several at once on one
-// processor and one timer. Each piece of work is a task that runs in a lane of
-// its own; a lane pauses at its waits and the scheduler resumes it. Round
+// processor and one timer. A lane is one piece of work of a run: a task that
+// pauses at its waits and that the scheduler resumes. Round
 // after round the scheduler takes ONE reading of the count, which starts the
 // waits begun since the last round and tells which waits are over; those
 // lanes go on, in lane order, to their next wait. A reading costs more than
