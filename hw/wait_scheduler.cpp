@@ -9,12 +9,6 @@
 
 namespace vornax {
 
-WaitScheduler::TickWait WaitScheduler::wait(uint16_t ticks) { return TickWait{*this, ticks_to_counts(ticks), {}}; }
-
-WaitScheduler::TickWait WaitScheduler::wait_giving_way(uint16_t ticks, Condition may_end) {
-  return TickWait{*this, ticks_to_counts(ticks), may_end};
-}
-
 // The count drops; summed reading by reading, the clock survives its wrap.
 uint16_t WaitScheduler::take_reading() {
   const uint16_t now = timer_.read_count();
@@ -28,11 +22,24 @@ uint16_t WaitScheduler::take_reading() {
 // nothing else: they are taken here, without pausing.
 bool WaitScheduler::wait_in_place(uint16_t counts, const Condition* may_end) {
   if (unfinished_ != 1) return false;
-  const bool gives_way = may_end != nullptr && lanes_.size() > 1;
   const uint16_t start = take_reading();
+  // Nothing but this loop reads the timer meanwhile: the run's clock and
+  // readings are kept in locals here, and stored before anyone may ask.
+  uint64_t clock = clock_;
+  uint64_t readings = readings_;
   uint16_t now = start;
-  while (!counts_elapsed(start, now, counts) || (gives_way && !(*may_end)())) now = take_reading();
-  return true;
+  for (;;) {
+    if (counts_elapsed(start, now, counts)) {
+      clock_ = clock;
+      readings_ = readings;
+      last_reading_ = now;
+      if (may_end == nullptr || lanes_.size() == 1 || (*may_end)()) return true;
+    }
+    const uint16_t next = timer_.read_count();
+    clock += static_cast<uint16_t>(now - next);
+    ++readings;
+    now = next;
+  }
 }
 
 void WaitScheduler::pause_for_counts(std::coroutine_handle<> lane, uint16_t counts, const Condition* may_end) {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "common/task.h"
+#include "hw/timing.h"
 #include "platform/platform.h"
 
 namespace vornax {
@@ -57,12 +58,14 @@ class WaitScheduler {
   // A wait of the running lane, to be co_awaited: it lasts until the count
   // has dropped by ticks_to_counts(ticks) from a reading taken after the lane
   // paused.
-  TickWait wait(uint16_t ticks);
+  TickWait wait(uint16_t ticks) { return TickWait{*this, ticks_to_counts(ticks), {}}; }
   // The same for a wait that gives way to the other lanes: once over, the
   // lane goes on only in a round in which no other lane went, and only when
   // `may_end` holds; so it never takes the bus from lanes with accesses to
   // make. A run of one lane has nobody to give way to: there it is a wait.
-  TickWait wait_giving_way(uint16_t ticks, Condition may_end);
+  TickWait wait_giving_way(uint16_t ticks, Condition may_end) {
+    return TickWait{*this, ticks_to_counts(ticks), may_end};
+  }
   // Pauses the running lane until query.holds(); it is asked once a round.
   template <typename Query>
   Until<Query> until(Query query) {
