@@ -1,11 +1,11 @@
 // Runs pieces of work that wait on the PC timer, several at once on one
 // processor and one timer. A lane is one piece of work of a run: a task that
-// pauses at its waits and that the scheduler resumes. Round
-// after round the scheduler takes ONE reading of the count, which starts the
-// waits begun since the last round and tells which waits are over; those
-// lanes go on, in lane order, to their next wait. A reading costs more than
-// the shortest wait, so one reading shared by every waiting lane is what lets
-// the work of several lanes fit into the waits of one.
+// pauses at its waits and that the scheduler resumes. Round after round the
+// scheduler takes ONE reading of the count, which starts the waits begun
+// since the last round and tells which waits are over; those lanes go on, in
+// lane order, to their next wait. A reading costs more than the shortest
+// wait, so one reading shared by every waiting lane is what lets the work of
+// several lanes fit into the waits of one.
 //
 // Every wait of a lane starts at a reading taken after the lane paused, and
 // ends at a reading that shows the whole count dropped, so it lasts at least
@@ -85,11 +85,11 @@ class WaitScheduler {
   struct Lane {
     Pause pause = Pause::kNone;
     std::coroutine_handle<> resume_at;
-    uint16_t target = 0;       // counts the wait needs
-    uint16_t start = 0;        // the reading that started it
-    bool started = false;      // whether a reading has started it yet
-    bool gives_way = false;    // a wait that gives way to other lanes
-    Condition ready;           // kCondition: when to go on; gives_way: when the wait may end
+    uint16_t target = 0;     // counts the wait needs
+    uint16_t start = 0;      // the reading that started it
+    bool started = false;    // whether a reading has started it yet
+    bool gives_way = false;  // a wait that gives way to other lanes
+    Condition ready;         // kCondition: when to go on; gives_way: when the wait may end
   };
 
   uint16_t take_reading();
