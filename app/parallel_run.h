@@ -79,7 +79,7 @@ class ParallelRun {
     Platform platform;
     std::vector<int> slots;  // its adapters, worked on in this order
     RunState state;
-    PartPacing pacing;       // the part being worked on
+    PartPacing pacing;       // of the part it works on
     std::deque<ImageLoad> images;
     std::deque<AddressTake> addresses;
     std::array<bool, static_cast<size_t>(Handoff::kCount)> passed{};
