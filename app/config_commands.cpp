@@ -1,7 +1,8 @@
 // Switching one bit of the configuration word on the current adapter. The
-// eeprom routines keep the checksum word right and say whether both writes took.
+// eeprom routines keep the checksum word right and say how both writes ended.
 #include "app/config_commands.h"
 
+#include "app/write_messages.h"
 #include "common/result_codes.h"
 #include "eeprom/checksum.h"
 #include "platform/console_print.h"
@@ -9,11 +10,14 @@
 namespace vornax {
 namespace {
 
-using ConfigSwitch = Task<EepromWriteStatus> (*)(EepromDevice);
+using Switch = Task<ConfigSwitch> (*)(EepromDevice);
 
-// After the action's line has been printed: switch the bit, close the line.
-Task<> switch_config_bit(RunContext& run, ConfigSwitch apply) {
-  const bool written = co_await apply(run.eeprom()) == EepromWriteStatus::kWritten;
+// After the action's line has been printed: switch the bit, say which write
+// failed, close the line.
+Task<> switch_config_bit(RunContext& run, Switch apply) {
+  const ConfigSwitch done = co_await apply(run.eeprom());
+  print_config_switch(run.platform, done);
+  const bool written = done.written();
   con_printf(run.platform, written ? "Done.\n" : "Failed.\n");
   run.state.result = written ? kResultOk : kResultWriteFailed;
 }

@@ -1,17 +1,16 @@
 // The run state and what every per-adapter operation of the run sequence works
-// on: the machine, the options, the adapter's record and, when the adapters
-// are worked on side by side, the lane the operations run in.
+// on: the machine, the options, the adapter's record, and the lane of the run
+// the operations run in (see app/parallel_run.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 
 #include "app/run_options.h"
 #include "eeprom/eeprom_device.h"
+#include "eeprom/part_pacing.h"
 #include "files/mac_assign.h"
-#include "hw/wait_scheduler.h"
 #include "pci/adapter_table.h"
 #include "platform/platform.h"
 
@@ -25,21 +24,19 @@ struct RunState {
   uint16_t word_read = 0;     // the word read by the word operations
   uint16_t word_value = 0;    // the word "-WW" writes; "-CB" and "-SB" leave their new word here
   bool performed = false;     // whether any operation has been performed
-  std::string address_source; // where the next adapter takes its address (see take_address)
 };
 
-class SideBySide;
+class ParallelRun;
 
 struct RunContext {
   Platform& platform;
   const RunOptions& options;
   AdapterRecord& record;
   RunState& state;
-  // Set when the adapters are worked on side by side: the run's lanes, and
-  // this adapter's lane among them.
-  SideBySide* side = nullptr;
-  size_t lane = 0;
-  WaitScheduler* scheduler = nullptr;
+  // The run's lanes, this adapter's lane among them, and its part's pacing.
+  ParallelRun& parallel;
+  size_t lane;
+  PartPacing& pacing;
   // The address this adapter took in this run: a second address step
   // programs it again rather than taking (and logging) another.
   std::optional<AddressTake> address_taken{};
@@ -47,9 +44,9 @@ struct RunContext {
   AdapterRecord& adapter() { return record; }
   // The adapter number at the head of every per-adapter message.
   int adapter_number() const { return state.adapter_index + 1; }
-  // The adapter's EEPROM; its waits pause the lane when there is a scheduler.
+  // The adapter's EEPROM; its waits are waits of the lane.
   EepromDevice eeprom() const {
-    return EepromDevice{platform, record.eeprom_reg, record.eeprom_words, record.access_mode, scheduler};
+    return EepromDevice{platform, record.eeprom_reg, record.eeprom_words, record.access_mode, pacing};
   }
 };
 

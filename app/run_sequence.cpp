@@ -10,8 +10,8 @@
 #include "app/file_commands.h"
 #include "app/program_exit.h"
 #include "common/result_codes.h"
+#include "app/parallel_run.h"
 #include "app/run_context.h"
-#include "app/side_by_side.h"
 #include "app/word_commands.h"
 #include "app/word_operands.h"
 #include "pci/adapter_table.h"
@@ -72,17 +72,7 @@ Task<> work_on_adapter(RunContext& run) {
         run.state.failed_slot = run.state.adapter_index;
       }
     }
-    if (run.side != nullptr && operation.hands_on != kNoHandoff) run.side->pass(run.lane, operation.hands_on);
-  }
-}
-
-void work_one_after_another(Platform& p, const RunOptions& options, AdapterTable& table,
-                            const std::vector<int>& slots, RunState& state) {
-  for (int slot : slots) {
-    state.adapter_index = static_cast<int16_t>(slot);
-    select_adapter(table, slot, options.selected_device_id);
-    RunContext run{p, options, table.current_adapter(), state};
-    run_to_end(work_on_adapter(run));
+    if (operation.hands_on != kNoHandoff) run.parallel.pass(run.lane, operation.hands_on);
   }
 }
 
@@ -103,24 +93,29 @@ bool programs_parts(const RunOptions& options) {
          options.address_only || options.image_only;
 }
 
-// Every input file is taken ahead for every adapter, in the order the run one
-// adapter after another reads them; then the lanes run. An adapter takes one
-// address however many of its operations program one.
-void work_side_by_side(Platform& p, const RunOptions& options, AdapterTable& table, const std::vector<int>& slots,
-                       RunState& state) {
-  SideBySide side(p, options, table, slots, state);
-  for (size_t lane = 0; lane < side.lanes(); ++lane) {
+// In a parallel run every input file is taken ahead for every adapter, in the
+// order the run one adapter after another reads them; then the lanes run. An
+// adapter takes one address however many of its operations program one.
+void take_inputs_ahead(ParallelRun& run, const RunOptions& options) {
+  for (size_t lane = 0; lane < run.lanes(); ++lane) {
     bool address_taken = false;
     for (const Operation& operation : kOperationOrder) {
       if (!(options.*operation.requested)) continue;
-      if (operation.inputs & kImage) side.take_image(lane);
+      if (operation.inputs & kImage) run.take_image(lane);
       if ((operation.inputs & kAddress) && !address_taken) {
-        side.take_address(lane);
+        run.take_address(lane);
         address_taken = true;
       }
     }
   }
-  side.run(work_on_adapter, programs_parts(options), state);
+}
+
+void work_on_adapters(Platform& p, const RunOptions& options, AdapterTable& table, const std::vector<int>& slots,
+                      RunState& state, const RunSettings& settings) {
+  const bool parallel = settings.parallel && slots.size() > 1 && !inputs_may_be_dumps(options);
+  ParallelRun run(p, options, table, slots, parallel, state);
+  if (parallel) take_inputs_ahead(run, options);
+  run.work(work_on_adapter, programs_parts(options), state);
 }
 
 int16_t run_sequence(Platform& p, int argc, char** argv, RunOptions& options, AdapterTable& table,
@@ -157,11 +152,7 @@ int16_t run_sequence(Platform& p, int argc, char** argv, RunOptions& options, Ad
   if (slots.empty()) return kResultInvalidAdapter;
 
   state.word_value = options.word_value;
-  state.address_source = options.address_arg;
-  if (settings.parallel && slots.size() > 1 && !inputs_may_be_dumps(options))
-    work_side_by_side(p, options, table, slots, state);
-  else
-    work_one_after_another(p, options, table, slots, state);
+  work_on_adapters(p, options, table, slots, state, settings);
   // A named adapter that was skipped fails in its slot's place.
   if (last_named_skip > state.failed_slot) return kResultInvalidAdapter;
   return state.failure;

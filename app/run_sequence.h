@@ -10,8 +10,8 @@ namespace vornax {
 // How the run works on the selected adapters; none of it changes what the
 // utility prints, writes or ends with.
 struct RunSettings {
-  // The adapters' operations side by side, each pausing at its waits, instead
-  // of one adapter after another.
+  // The adapters' operations in parallel, each pausing at its waits while
+  // the others go on, instead of one adapter after another.
   bool parallel = false;
   // Where the file names of the command line, the log and the dumps are
   // resolved: the current directory for the programs.

@@ -1,4 +1,4 @@
-// Holding back and releasing the screen output of side-by-side adapters.
+// Holding back and releasing the screen output of the lanes of a parallel run.
 #include "app/slot_consoles.h"
 
 namespace vornax {

@@ -1,8 +1,8 @@
-// The screen output of adapters worked on side by side, shown as if they had
-// been worked on one after another: each adapter prints to its own console;
-// the earliest adapter not yet finished prints straight through, the others'
-// text (and their notes for standard error, in their place) is held back and
-// shown, in slot order, once every adapter before them has finished.
+// The screen output of the lanes of a run, shown as if their adapters had been
+// worked on one after another: each lane prints to its own console; the
+// earliest lane not yet finished prints straight through, the others' text
+// (and their notes for standard error, in their place) is held back and
+// shown, in slot order, once every lane before them has finished.
 #pragma once
 
 #include <memory>

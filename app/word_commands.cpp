@@ -2,7 +2,8 @@
 // word number (word_offset) and a count of one word.
 #include "app/word_commands.h"
 
-#include "app/side_by_side.h"
+#include "app/parallel_run.h"
+#include "app/write_messages.h"
 #include "common/result_codes.h"
 #include "eeprom/checksum.h"
 #include "eeprom/microwire.h"
@@ -21,8 +22,9 @@ Task<> read_word_into_state(RunContext& run) {
 
 // True when the word was written and verified.
 Task<bool> write_word_value(RunContext& run) {
-  co_return co_await eeprom_write_word(run.eeprom(), word_number(run), run.state.word_value) ==
-      EepromWriteStatus::kWritten;
+  const WordWrite write = co_await eeprom_write_word(run.eeprom(), word_number(run), run.state.word_value);
+  print_word_write(run.platform, write);
+  co_return write.written();
 }
 
 // Keeps the checksum word right after a change, unless "-NOCHKSUM" was given.
@@ -30,9 +32,10 @@ Task<bool> write_word_value(RunContext& run) {
 Task<bool> checksum_step(RunContext& run) {
   if (run.options.no_checksum) co_return true;
   con_printf(run.platform, " %i  Updating checksum...", run.adapter_number());
-  const bool written = co_await eeprom_update_checksum(run.eeprom()) == EepromWriteStatus::kWritten;
-  con_printf(run.platform, written ? "Done.\n" : "Failed.\n");
-  co_return written;
+  const WordWrite write = co_await eeprom_update_checksum(run.eeprom());
+  print_word_write(run.platform, write);
+  con_printf(run.platform, write.written() ? "Done.\n" : "Failed.\n");
+  co_return write.written();
 }
 
 void print_word_line(RunContext& run) {

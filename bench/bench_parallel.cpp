@@ -1,5 +1,5 @@
 // A production fixture of 1, 2, 4 and 8 family A adapters with 256-word parts:
-// "-all IMAGE.TXT ADDRESSES.TXT" one adapter after another and side by side
+// "-all IMAGE.TXT ADDRESSES.TXT" one adapter after another and in parallel
 // (--parallel). For each: the modelled time of the run, that time over the
 // modelled time of one adapter alone, and the host time.
 #include <benchmark/benchmark.h>

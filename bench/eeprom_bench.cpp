@@ -10,6 +10,8 @@
 
 #include "bench/protocol_floor.h"
 #include "eeprom/microwire.h"
+#include "eeprom/part_pacing.h"
+#include "hw/wait_scheduler.h"
 #include "platform/platform.h"
 #include "platform/sim/machine_config.h"
 #include "platform/sim/sim_machine.h"
@@ -33,6 +35,8 @@ struct Bench {
   uint32_t reg;
   AccessMode mode;
   int16_t words;
+  WaitScheduler scheduler;
+  PartPacing pacing;
 
   static sim::MachineConfig config(sim::AdapterFamily family, int address_bits) {
     sim::AdapterConfig adapter;
@@ -50,9 +54,16 @@ struct Bench {
       : machine(config(family, address_bits), console, calendar),
         reg(machine.adapter(0).register_address),
         mode(family == sim::AdapterFamily::A ? kFamilyAAccess : kFamilyBAccess),
-        words(static_cast<int16_t>(1 << address_bits)) {}
+        words(static_cast<int16_t>(1 << address_bits)),
+        scheduler(machine.platform().timer),
+        pacing(scheduler) {}
 
-  EepromDevice eeprom() { return EepromDevice{machine.platform(), reg, words, mode}; }
+  EepromDevice eeprom() { return EepromDevice{machine.platform(), reg, words, mode, pacing}; }
+  // One operation as a run of one lane, as the utility runs it.
+  template <typename T>
+  T run(Task<T> operation) {
+    return scheduler.run_alone(std::move(operation));
+  }
 };
 
 void report(benchmark::State& state, Bench& b, uint64_t virtual_ns, uint64_t words_done,
@@ -76,7 +87,7 @@ void BM_EepromWriteWord(benchmark::State& state) {
   uint64_t n = 0;
   for (auto _ : state) {
     const auto address = static_cast<uint16_t>(n % static_cast<uint64_t>(b.words));
-    benchmark::DoNotOptimize(run_to_end(eeprom_write_word(b.eeprom(), address, static_cast<uint16_t>(n * 0x9E37))));
+    benchmark::DoNotOptimize(b.run(eeprom_write_word(b.eeprom(), address, static_cast<uint16_t>(n * 0x9E37))));
     ++n;
   }
   report(state, b, b.machine.clock().now_ns() - start, n, write_floor_ticks(static_cast<int>(state.range(1))));
@@ -88,7 +99,7 @@ void BM_EepromReadWord(benchmark::State& state) {
   uint64_t n = 0;
   uint16_t out = 0;
   for (auto _ : state) {
-    run_to_end(eeprom_read_words(b.eeprom(), static_cast<uint16_t>(n % static_cast<uint64_t>(b.words)), &out, 1));
+    b.run(eeprom_read_words(b.eeprom(), static_cast<uint16_t>(n % static_cast<uint64_t>(b.words)), &out, 1));
     benchmark::DoNotOptimize(out);
     ++n;
   }

@@ -1,12 +1,12 @@
 // A coroutine that runs a piece of EEPROM work and may pause at its waits.
 //
-// Task<T> starts when it is awaited (or handed to run_to_end) and hands T to
-// its awaiter; an exception inside it comes out at the awaiter. Awaiting a
-// task runs it like a function call; when it ends without pausing (always so
-// when the waits are plain busy waits) the awaiter simply goes on, so a loop of
-// thousands of awaited steps never deepens the stack, optimised or not. Only a
-// task that paused and is resumed later hands control back to its awaiter when
-// it ends.
+// Task<T> starts when it is awaited (or when the wait scheduler, which runs
+// the top-level tasks, resumes it) and hands T to its awaiter; an exception
+// inside it comes out at the awaiter. Awaiting a task runs it like a function
+// call; when it ends without pausing (always so in a run of one lane, whose
+// waits never pause) the awaiter simply goes on, so a loop of thousands of
+// awaited steps never deepens the stack, optimised or not. Only a task that
+// paused and is resumed later hands control back to its awaiter when it ends.
 // Frames come from a per-thread pool: the bit-level protocol makes tens of
 // thousands of short-lived frames per image.
 #pragma once
@@ -16,7 +16,6 @@
 #include <exception>
 #include <memory_resource>
 #include <optional>
-#include <stdexcept>
 #include <utility>
 
 namespace vornax {
@@ -129,14 +128,5 @@ class [[nodiscard]] Task {
   }
   Handle handle_;
 };
-
-// Runs a task whose waits do not suspend, to its end, and gives its result.
-// A task that suspends here has nobody to resume it: that is a wiring fault.
-template <typename T>
-T run_to_end(Task<T> task) {
-  task.handle().resume();
-  if (!task.done()) throw std::logic_error("run_to_end: a task suspended with no scheduler to resume it");
-  return task.result();
-}
 
 }  // namespace vornax

@@ -13,13 +13,14 @@ uint16_t checksum_address(int16_t words) { return static_cast<uint16_t>(words - 
 
 // Reads word 0x0A, sets and clears the given bits, writes it back (also when
 // nothing changed) and stores a fresh checksum, also when the word failed.
-Task<EepromWriteStatus> switch_config_bits(EepromDevice d, uint16_t set, uint16_t clear) {
+Task<ConfigSwitch> switch_config_bits(EepromDevice d, uint16_t set, uint16_t clear) {
   uint16_t config = 0;
   co_await eeprom_read_words(d, kConfigWord, &config, 1);
   config = static_cast<uint16_t>((config | set) & ~clear);
-  const EepromWriteStatus word = co_await eeprom_write_word(d, kConfigWord, config);
-  const EepromWriteStatus checksum = co_await eeprom_update_checksum(d);
-  co_return word != EepromWriteStatus::kWritten ? word : checksum;
+  ConfigSwitch done;
+  done.config = co_await eeprom_write_word(d, kConfigWord, config);
+  done.checksum = co_await eeprom_update_checksum(d);
+  co_return done;
 }
 
 }  // namespace
@@ -41,28 +42,28 @@ Task<uint16_t> eeprom_read_checksum_word(EepromDevice d) {
   co_return value;
 }
 
-Task<EepromWriteStatus> eeprom_write_checksum_word(EepromDevice d, uint16_t value) {
+Task<WordWrite> eeprom_write_checksum_word(EepromDevice d, uint16_t value) {
   return eeprom_write_word(d, checksum_address(d.words), value);
 }
 
-Task<EepromWriteStatus> eeprom_update_checksum(EepromDevice d) {
+Task<WordWrite> eeprom_update_checksum(EepromDevice d) {
   const uint16_t value = co_await eeprom_compute_checksum(d);
   co_return co_await eeprom_write_checksum_word(d, value);
 }
 
-Task<EepromWriteStatus> eeprom_disable_boot_rom(EepromDevice d) {
+Task<ConfigSwitch> eeprom_disable_boot_rom(EepromDevice d) {
   return switch_config_bits(d, kConfigBootRomDisabled, 0);
 }
 
-Task<EepromWriteStatus> eeprom_enable_boot_rom(EepromDevice d) {
+Task<ConfigSwitch> eeprom_enable_boot_rom(EepromDevice d) {
   return switch_config_bits(d, 0, kConfigBootRomDisabled);
 }
 
-Task<EepromWriteStatus> eeprom_disable_wol(EepromDevice d) {
+Task<ConfigSwitch> eeprom_disable_wol(EepromDevice d) {
   return switch_config_bits(d, 0, kConfigWolEnabled);
 }
 
-Task<EepromWriteStatus> eeprom_enable_wol(EepromDevice d) {
+Task<ConfigSwitch> eeprom_enable_wol(EepromDevice d) {
   return switch_config_bits(d, kConfigWolEnabled, 0);
 }
 

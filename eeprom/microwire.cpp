@@ -4,8 +4,6 @@
 // step is paced by the PC timer (ticks of 838 ns) rather than by CPU speed.
 #include "eeprom/microwire.h"
 
-#include "platform/console_print.h"
-
 namespace vornax {
 namespace {
 
@@ -41,8 +39,6 @@ constexpr int kReadyPollLimit = 10000;
 
 // Size detection gives up after this many address bits.
 constexpr int kLargestDetectedWords = 256;
-
-constexpr const char* kTimedOutMessage = "EEPROM Command timed out.";
 
 int address_bits_for(int16_t words) {
   return words == kWordsWith6AddressBits ? kAddressBits6 : kAddressBits8;
@@ -120,15 +116,20 @@ Task<uint16_t> eeprom_shift_in16(const EepromDevice& d) {
 
 // Ends an ERASE or WRITE (its programming cycle starts as select falls), then
 // polls the ready status the part shows on data-out once selected again.
-// Returns nullptr when ready, the time-out text otherwise.
-Task<const char*> eeprom_wait_ready(const EepromDevice& d) {
+// False when the part never showed ready.
+Task<bool> eeprom_wait_ready(const EepromDevice& d) {
   co_await eeprom_select_pulse(d);
   co_await d.wait_ticks(kReadySettleTicks);
+  d.pacing.cycle_begins();
   for (int poll = 0; poll < kReadyPollLimit; ++poll) {
     co_await d.wait_to_poll(kReadyPollTicks);
-    if (d.read_lines() & kEeDataOut) co_return nullptr;
+    if (d.read_lines() & kEeDataOut) {
+      d.pacing.cycle_ends();
+      co_return true;
+    }
   }
-  co_return kTimedOutMessage;
+  d.pacing.cycle_ends();
+  co_return false;
 }
 
 // The clock edges of size detection's data phase, paced by the spin loop.
@@ -175,7 +176,7 @@ Task<> eeprom_read_words(EepromDevice d, uint16_t first, uint16_t* out, int16_t 
   co_await eeprom_end(d);
 }
 
-Task<EepromWriteStatus> eeprom_write_word(EepromDevice d, uint16_t address, uint16_t value) {
+Task<WordWrite> eeprom_write_word(EepromDevice d, uint16_t address, uint16_t value) {
   const bool six_bits = d.words == kWordsWith6AddressBits;
   const uint16_t ewen = six_bits ? kEwen6 : kEwen8;
   const uint16_t ewds = six_bits ? kEwds6 : kEwds8;
@@ -188,21 +189,17 @@ Task<EepromWriteStatus> eeprom_write_word(EepromDevice d, uint16_t address, uint
   co_await eeprom_select_pulse(d);
   co_await eeprom_shift_out(d, kStartErase, kStartOpcodeBits);
   co_await eeprom_shift_out(d, address, address_bits);
-  if (const char* timed_out = co_await eeprom_wait_ready(d)) {
+  if (!co_await eeprom_wait_ready(d)) {
     // The part is left selected and write-enabled; the next operation's
     // begin takes it from there.
-    con_printf(d.platform, "%s", timed_out);
-    co_return EepromWriteStatus::kTimedOut;
+    co_return WordWrite{address, value, EepromWriteStatus::kTimedOut};
   }
 
   co_await eeprom_select_pulse(d);
   co_await eeprom_shift_out(d, kStartWrite, kStartOpcodeBits);
   co_await eeprom_shift_out(d, address, address_bits);
   co_await eeprom_shift_out(d, value, kDataBits);
-  if (const char* timed_out = co_await eeprom_wait_ready(d)) {
-    con_printf(d.platform, "%s", timed_out);
-    co_return EepromWriteStatus::kTimedOut;
-  }
+  if (!co_await eeprom_wait_ready(d)) co_return WordWrite{address, value, EepromWriteStatus::kTimedOut};
 
   co_await eeprom_select_pulse(d);
   co_await eeprom_shift_out(d, ewds, enable_bits);
@@ -210,11 +207,8 @@ Task<EepromWriteStatus> eeprom_write_word(EepromDevice d, uint16_t address, uint
 
   uint16_t read_back = 0;
   co_await eeprom_read_words(d, address, &read_back, 1);
-  if (read_back != value) {
-    con_printf(d.platform, "Error: Writing EEPROM addr %02X failed.", static_cast<unsigned>(address));
-    co_return EepromWriteStatus::kVerifyFailed;
-  }
-  co_return EepromWriteStatus::kWritten;
+  co_return WordWrite{address, value,
+                      read_back == value ? EepromWriteStatus::kWritten : EepromWriteStatus::kVerifyFailed};
 }
 
 Task<int16_t> eeprom_detect_size(EepromDevice d) {

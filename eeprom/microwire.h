@@ -15,19 +15,27 @@ inline constexpr uint32_t kEeSelect = 0x02;   // CS, to the EEPROM
 inline constexpr uint32_t kEeDataIn = 0x04;   // DI, to the EEPROM
 inline constexpr uint32_t kEeDataOut = 0x08;  // DO, from the EEPROM; 1 = ready after programming
 
-// How one erase-write-verify cycle of a word ended. The cycle prints its own
-// message when it fails; the caller decides what the failure means.
+// How one erase-write-verify cycle of a word ended.
 enum class EepromWriteStatus {
   kWritten,       // the word reads back as written
   kTimedOut,      // the part never showed ready after ERASE or WRITE
   kVerifyFailed,  // the part showed ready, but the word reads back differently
 };
 
-// The operations pause at their waits when the device runs under a scheduler
-// (see EepromDevice); otherwise they run through when awaited, or with
-// run_to_end.
+// What one erase-write-verify cycle did: the word, the value it was to take,
+// and how it ended. The protocol prints nothing; the caller says what a
+// failure means and what to tell.
+struct WordWrite {
+  uint16_t address = 0;  // as asked for; the part takes its low address bits
+  uint16_t value = 0;
+  EepromWriteStatus status = EepromWriteStatus::kWritten;
+  bool written() const { return status == EepromWriteStatus::kWritten; }
+};
+
+// The operations are tasks of the part's lane on the wait scheduler: they
+// pause at their waits while other lanes go on (see EepromDevice).
 Task<> eeprom_read_words(EepromDevice d, uint16_t first, uint16_t* out, int16_t count);
-Task<EepromWriteStatus> eeprom_write_word(EepromDevice d, uint16_t address, uint16_t value);
+Task<WordWrite> eeprom_write_word(EepromDevice d, uint16_t address, uint16_t value);
 // The part's size in words (0 when it never answers); d.words is not used.
 Task<int16_t> eeprom_detect_size(EepromDevice d);
 

@@ -1,6 +1,6 @@
 // Programming an EEPROM image (all words but the MAC address) from a text
 // file. Reading the file and programming it are apart, so a run that works on
-// several adapters side by side can read every adapter's files first, in slot
+// several adapters in parallel can read every adapter's files first, in slot
 // order, as the run one adapter after another would.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include "common/task.h"
 #include "eeprom/eeprom_device.h"
 #include "files/image_parse.h"
-#include "platform/platform.h"
+#include "files/word_write_report.h"
 
 namespace vornax {
 
@@ -24,8 +24,14 @@ struct ImageLoad {
 
 ImageLoad load_image(const WorkDir& dir, const std::string& path);
 
-// Programs the loaded image into words 3 to the last, then the checksum word,
-// and prints the result line; adapter_number is the slot counted from 1.
-Task<int16_t> program_image(EepromDevice eeprom, int adapter_number, const ImageLoad& load);
+// What programming an image did.
+struct ImageWrite {
+  bool all_written = false;  // every word and the checksum word verified
+  int part_words = 0;        // the part's words that were programmed, from 3 on
+};
+
+// Programs the image into words 3 to the last, then the checksum word,
+// handing each word's write to `report` as it ends.
+Task<ImageWrite> program_image(EepromDevice eeprom, const EepromImage& image, WordWriteReport& report);
 
 }  // namespace vornax

@@ -1,7 +1,7 @@
 // MAC address assignment from an address file (with the log "eelog.dat") or
 // from the text of a "-MAC=" option. Taking the address (reading the address
 // file, putting the new log in place) and programming it are apart, so a run
-// that works on several adapters side by side can take every adapter's
+// that works on several adapters in parallel can take every adapter's
 // address first, in slot order, before any is programmed.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include "eeprom/eeprom_device.h"
 #include "files/address_file_assign.h"
 #include "files/mac_address.h"
+#include "files/word_write_report.h"
 #include "pci/adapter_table.h"
 #include "platform/platform.h"
 
@@ -36,10 +37,21 @@ struct AddressTake {
 // address the adapter before it got.
 AddressTake take_address(Platform& p, const WorkDir& dir, std::string& address_source, bool mac_given);
 
-// Programs the taken address into words 0 to 2 and the checksum word, reads
-// the address back into the record and shows it; returns the result code.
-Task<int16_t> program_taken_address(EepromDevice eeprom, AdapterRecord& adapter, int adapter_number,
-                                    const AddressTake& take);
+// What programming a taken address did.
+struct AddressWrite {
+  bool all_written = false;  // every word of it and the checksum word verified
+  // The part holds the address asked for, or took some of it (its address
+  // changed): a person or a script is never told of an update that did not
+  // happen.
+  bool updated = false;
+};
+
+// Programs the taken address, if there is one, into words 0 to 2 and the
+// checksum word, handing each word's write to `report` as it ends; then reads
+// the address back into the record, so the record (and a later dump's name)
+// shows what the EEPROM holds.
+Task<AddressWrite> program_taken_address(EepromDevice eeprom, AdapterRecord& adapter, const AddressTake& take,
+                                         WordWriteReport& report);
 void mac_text_to_bytes(const char* text, uint8_t bytes[6]);
 
 }  // namespace vornax

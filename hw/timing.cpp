@@ -7,12 +7,9 @@ namespace {
 
 constexpr uint32_t kNsPerUs = 1000;
 constexpr uint32_t kHalfTickNs = kTickNanoseconds / 2;  // rounds us -> ticks to the nearest tick
-constexpr uint16_t kCountsPerTick = 2;                  // channel 0 runs in mode 3 (square wave)
 constexpr uint32_t kSpinIterations = 4096;
 
 }  // namespace
-
-uint16_t ticks_to_counts(uint16_t n) { return static_cast<uint16_t>(n * kCountsPerTick); }
 
 uint16_t pit_read_counter(Platform& p) { return p.timer.read_count(); }
 

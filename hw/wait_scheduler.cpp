@@ -1,5 +1,6 @@
-// The rounds of the side-by-side run: one timer reading, then every lane whose
-// wait is over (or whose condition holds) goes on, in lane order.
+// The rounds of a run: one timer reading, then every lane whose wait is over
+// (or whose condition holds) goes on, in lane order; the waits that give way
+// go on after, in a round in which nobody else went.
 #include "hw/wait_scheduler.h"
 
 #include <stdexcept>
@@ -7,49 +8,56 @@
 #include "hw/timing.h"
 
 namespace vornax {
-namespace {
 
-// How early, before the end of the shortest programming cycle a lane has seen,
-// its polls start again (200 ticks, about 170 us): a cycle a little shorter
-// than the last costs no more than this, one much shorter is learnt from.
-constexpr uint32_t kEarlyPollCounts = 400;
+// The count drops; summed reading by reading, the clock survives its wrap.
+uint16_t WaitScheduler::take_reading() {
+  const uint16_t now = timer_.read_count();
+  if (readings_ != 0) clock_ += static_cast<uint16_t>(last_reading_ - now);
+  last_reading_ = now;
+  ++readings_;
+  return now;
+}
 
-}  // namespace
-
-WaitScheduler::Lane& WaitScheduler::running_lane() { return lanes_.at(running_); }
-
-void WaitScheduler::pause_for_counts(std::coroutine_handle<> lane, uint16_t counts, bool poll) {
-  Lane& l = running_lane();
-  l.poll = poll;
-  l.polled = l.polled || poll;
-  if (!poll) {
-    end_busy(l);
-  } else if (!l.busy) {
-    l.busy = true;
-    l.busy_counts = 0;
+// With no other lane left, the rounds of a wait would be readings and
+// nothing else: they are taken here, without pausing.
+bool WaitScheduler::wait_in_place(uint16_t counts, const Condition* may_end) {
+  if (unfinished_ != 1) return false;
+  const uint16_t start = take_reading();
+  // Nothing but this loop reads the timer meanwhile: the run's clock and
+  // readings are kept in locals here, and stored before anyone may ask.
+  uint64_t clock = clock_;
+  uint64_t readings = readings_;
+  uint16_t now = start;
+  for (;;) {
+    if (counts_elapsed(start, now, counts)) {
+      clock_ = clock;
+      readings_ = readings;
+      last_reading_ = now;
+      if (may_end == nullptr || lanes_.size() == 1 || (*may_end)()) return true;
+    }
+    const uint16_t next = timer_.read_count();
+    clock += static_cast<uint16_t>(now - next);
+    ++readings;
+    now = next;
   }
+}
+
+void WaitScheduler::pause_for_counts(std::coroutine_handle<> lane, uint16_t counts, const Condition* may_end) {
+  Lane& l = lanes_.at(running_);
   l.pause = Pause::kCounts;
   l.resume_at = lane;
   l.target = counts;
   l.started = false;
+  l.gives_way = may_end != nullptr && lanes_.size() > 1;
+  l.ready = l.gives_way ? *may_end : Condition{};
 }
 
 void WaitScheduler::pause_until(std::coroutine_handle<> lane, Condition ready) {
-  Lane& l = running_lane();
+  Lane& l = lanes_.at(running_);
   l.pause = Pause::kCondition;
-  end_busy(l);
+  l.gives_way = false;
   l.resume_at = lane;
   l.ready = ready;
-}
-
-void WaitScheduler::end_busy(Lane& l) {
-  if (!l.busy) return;
-  l.busy = false;
-  if (l.busy_counts < l.shortest_busy) l.shortest_busy = l.busy_counts;
-}
-
-bool WaitScheduler::poll_is_early(const Lane& l) const {
-  return l.shortest_busy != kUnknown && l.busy_counts + kEarlyPollCounts < l.shortest_busy;
 }
 
 // Runs lane `index` up to its next pause or its end; a lane that ended with an
@@ -61,7 +69,10 @@ void WaitScheduler::resume_lane(std::span<Task<>> tasks, size_t index) {
   l.ready = Condition{};
   running_ = index;
   at.resume();
-  if (tasks[index].done()) tasks[index].result();
+  if (tasks[index].done()) {
+    --unfinished_;
+    tasks[index].result();
+  }
 }
 
 bool WaitScheduler::lane_can_go(Lane& l, bool have_reading, uint16_t now) {
@@ -85,11 +96,13 @@ bool WaitScheduler::lane_can_go(Lane& l, bool have_reading, uint16_t now) {
 
 void WaitScheduler::run(std::span<Task<>> tasks) {
   lanes_.assign(tasks.size(), Lane{});
+  unfinished_ = tasks.size();
+  readings_ = 0;
+  clock_ = 0;
   for (size_t i = 0; i < tasks.size(); ++i) {
     lanes_[i].resume_at = tasks[i].handle();
     resume_lane(tasks, i);
   }
-  uint16_t last = 0;
   for (;;) {
     bool any_paused = false, any_timed = false;
     for (const Lane& l : lanes_) {
@@ -98,46 +111,28 @@ void WaitScheduler::run(std::span<Task<>> tasks) {
     }
     if (!any_paused) return;
 
-    uint16_t now = 0;
-    if (any_timed) {
-      now = timer_.read_count();
-      // The count drops; summed round by round, busy times survive its wrap.
-      if (readings_ != 0)
-        for (Lane& l : lanes_)
-          if (l.busy) l.busy_counts += static_cast<uint16_t>(last - now);
-      last = now;
-      ++readings_;
-    }
+    const uint16_t now = any_timed ? take_reading() : 0;
     bool any_went = false;
-    std::vector<size_t>& polls = due_polls_;
-    polls.clear();
+    std::vector<size_t>& due = due_to_give_way_;
+    due.clear();
     for (size_t i = 0; i < lanes_.size(); ++i) {
-      if (!lane_can_go(lanes_[i], any_timed, now)) continue;
-      if (lanes_[i].pause == Pause::kCounts && lanes_[i].poll) {
-        if (!poll_is_early(lanes_[i])) polls.push_back(i);
+      Lane& l = lanes_[i];
+      if (!lane_can_go(l, any_timed, now)) continue;
+      if (l.pause == Pause::kCounts && l.gives_way) {
+        if (l.ready()) due.push_back(i);
         continue;
       }
       any_went = true;
       resume_lane(tasks, i);
     }
     if (!any_went) {
-      for (size_t i : polls) resume_lane(tasks, i);
-      any_went = !polls.empty();
+      for (size_t i : due) resume_lane(tasks, i);
+      any_went = !due.empty();
     }
     // Lanes only ever wait for earlier lanes, and the earliest unfinished lane
     // never waits on a condition: with no timed wait left, someone must go.
     if (!any_timed && !any_went) throw std::logic_error("WaitScheduler: every lane waits on another");
   }
-}
-
-bool TickWait::await_ready() {
-  if (scheduler != nullptr) return false;
-  delay_ticks(platform, ticks);
-  return true;
-}
-
-void TickWait::await_suspend(std::coroutine_handle<> lane) {
-  scheduler->pause_for_counts(lane, ticks_to_counts(ticks), poll);
 }
 
 }  // namespace vornax

@@ -29,8 +29,8 @@ struct AdapterRecord {
 };
 
 // The adapter's EEPROM, as the protocol and the checksum routines take it.
-inline EepromDevice adapter_eeprom(Platform& p, const AdapterRecord& r) {
-  return EepromDevice{p, r.eeprom_reg, r.eeprom_words, r.access_mode};
+inline EepromDevice adapter_eeprom(Platform& p, const AdapterRecord& r, PartPacing& pacing) {
+  return EepromDevice{p, r.eeprom_reg, r.eeprom_words, r.access_mode, pacing};
 }
 
 // What the scan saw besides the adapters, for the note that explains an empty table.

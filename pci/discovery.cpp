@@ -81,20 +81,23 @@ void init_adapter_record(Platform& p, AdapterRecord& r, uint32_t id, uint16_t bu
   r.device_id = device_of(id);
   r.bus = static_cast<uint8_t>(bus);
   r.device = static_cast<uint8_t>(dev);
+  // The EEPROM is read in runs of one lane.
+  WaitScheduler scheduler(p.timer);
+  PartPacing pacing(scheduler);
   if (is_family_a(id, override_id)) {
     r.base_address = p.pci.read(bus, dev, fn, kCfgBar1) & kIoBaseMask;
     r.access_mode = kFamilyAAccess;
     r.eeprom_reg = r.base_address + kFamilyARegOffset;
-    r.eeprom_words = run_to_end(eeprom_detect_size(adapter_eeprom(p, r)));
+    r.eeprom_words = scheduler.run_alone(eeprom_detect_size(adapter_eeprom(p, r, pacing)));
   } else {
     r.base_address = p.pci.read(bus, dev, fn, kCfgBar0) & kMemBaseMask;
     r.access_mode = kFamilyBAccess;
     r.eeprom_reg = r.base_address + kFamilyBRegOffset;
     r.eeprom_words = kFamilyBEepromWords;
   }
-  r.checksum_word = run_to_end(eeprom_read_checksum_word(adapter_eeprom(p, r)));
-  run_to_end(read_adapter_mac(adapter_eeprom(p, r), r));
-  run_to_end(read_adapter_pwa(adapter_eeprom(p, r), r));
+  r.checksum_word = scheduler.run_alone(eeprom_read_checksum_word(adapter_eeprom(p, r, pacing)));
+  scheduler.run_alone(read_adapter_mac(adapter_eeprom(p, r, pacing), r));
+  scheduler.run_alone(read_adapter_pwa(adapter_eeprom(p, r, pacing), r));
   delay_us(p, kInitSettleUs);
 }
 

@@ -37,7 +37,7 @@ VornaxOptions parse_vornax_command_line(int argc, const char* const* argv) {
       ("pci", "PCI access method", cxxopts::value<std::string>())
       ("unbind", "unbind bound drivers for the run")
       ("rebind", "bind again what killed runs left unbound")
-      ("parallel", "adapters side by side")
+      ("parallel", "adapters in parallel")
       ("help", "help");
   cxxopts::ParseResult parsed;
   try {
@@ -87,7 +87,7 @@ std::string vornax_help_text() {
          "  --rebind      only bind again the drivers that a killed vornax run left\n"
          "                unbound, as every run does first (from the records in\n"
          "                /run/vornax); runs that still go on are left alone\n"
-         "  --parallel    work on the selected adapters side by side; the output,\n"
+         "  --parallel    work on the selected adapters in parallel; the output,\n"
          "                the EEPROMs and the files are those of the usual run one\n"
          "                adapter after another\n"
          "  --help        show this help and exit\n"

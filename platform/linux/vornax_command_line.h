@@ -23,7 +23,7 @@ struct VornaxOptions {
   bool pci_help = false;  // --pci=help: list the methods
   bool unbind = false;
   bool rebind = false;    // only bind again what killed runs left unbound
-  bool parallel = false;  // work on the selected adapters side by side
+  bool parallel = false;  // work on the selected adapters in parallel
   bool help = false;
   std::vector<std::string> utility_args;  // without the program name
 };

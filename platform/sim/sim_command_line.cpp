@@ -102,7 +102,7 @@ SimOptions parse_sim_command_line(int argc, const char* const* argv) {
       ("reset-machine", "write the default machine")
       ("show-machine", "show the machine")
       ("stats", "the run's figures")
-      ("parallel", "adapters side by side")
+      ("parallel", "adapters in parallel")
       ("help", "help")
       ("version", "version");
   cxxopts::ParseResult parsed;
@@ -160,7 +160,7 @@ std::string sim_help_text() {
          "                     first use)\n"
          "  --trace=FILE.vcd   record every adapter's EEPROM lines as a VCD file\n"
          "  --date=YYYY-MM-DD  the date the utility's clock shows (default: today)\n"
-         "  --parallel         work on the selected adapters side by side; the output,\n"
+         "  --parallel         work on the selected adapters in parallel; the output,\n"
          "                     the EEPROMs and the files are those of the usual run\n"
          "                     one adapter after another\n"
          "  --show-machine     show the machine and its EEPROMs; run nothing\n"

@@ -34,7 +34,7 @@ struct SimOptions {
   bool help = false;
   bool version = false;
   bool stats = false;  // print the run's figures on stderr at the end
-  bool parallel = false;  // work on the selected adapters side by side
+  bool parallel = false;  // work on the selected adapters in parallel
   bool date_given = false;
   LocalDate date;
   uint64_t kill_after_cycles = 0;  // hidden test option: 0 = never

@@ -133,7 +133,7 @@ TEST(FileCommands, TwoAddressStepsOfOneAdapterProgramTheAddressTakenOnce) {
        {"\n 1: Eeprom MAC Address updated to 02AABBCCDD01", "\n 1: Eeprom MAC Address updated to 02AABBCCDD01",
         "\n 2: Eeprom MAC Address updated to 02AABBCCDD02", "\n 2: Eeprom MAC Address updated to 02AABBCCDD02"},
        "Add\r\n\r\n02aabbccdd01\t12/16/2026\r\n02AABBCCDD02\t12/16/2026\r\n"},
-      {"EachAdapterItsOwnSideBySide",
+      {"EachAdapterItsOwnInParallel",
        {"image.txt", "addresses.txt", "-a", "addresses.txt", "-all"},
        true,
        {"\n 1: Eeprom MAC Address updated to 02AABBCCDD01", "\n 1: Eeprom MAC Address updated to 02AABBCCDD01",

@@ -1,8 +1,8 @@
-// Working on the selected adapters side by side changes nothing anyone can
+// Working on the selected adapters in parallel changes nothing anyone can
 // see: over random benches, the screen, the exit codes, the EEPROMs (as the
 // machine file keeps them), eelog.dat and the dumps are byte for byte those of
 // the run one adapter after another. And seen from any one adapter's register,
-// a side-by-side run is a valid run of its own: the same accesses in the same
+// a parallel run is a valid run of its own: the same accesses in the same
 // order, every wait at least as long as the protocol asks, no violation.
 #include <gtest/gtest.h>
 
@@ -84,17 +84,17 @@ class ParallelRun : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(ParallelRun, LeavesWhatTheRunOneAdapterAfterAnotherLeaves) {
   const Bench bench = BenchMaker(GetParam()).make();
-  const Outcome one_by_one = run_bench(bench, false);
-  const Outcome side_by_side = run_bench(bench, true);
+  const Outcome sequential = run_bench(bench, false);
+  const Outcome parallel = run_bench(bench, true);
   for (size_t c = 0; c < bench.commands.size(); ++c) {
     SCOPED_TRACE("vornax " + ::testing::PrintToString(bench.commands[c]));
-    EXPECT_EQ(side_by_side.screens[c], one_by_one.screens[c]);
-    EXPECT_EQ(side_by_side.codes[c], one_by_one.codes[c]);
-    EXPECT_EQ(side_by_side.notes[c], one_by_one.notes[c]);
-    EXPECT_EQ(side_by_side.violations[c], one_by_one.violations[c]);
+    EXPECT_EQ(parallel.screens[c], sequential.screens[c]);
+    EXPECT_EQ(parallel.codes[c], sequential.codes[c]);
+    EXPECT_EQ(parallel.notes[c], sequential.notes[c]);
+    EXPECT_EQ(parallel.violations[c], sequential.violations[c]);
   }
-  EXPECT_EQ(side_by_side.machine, one_by_one.machine);
-  EXPECT_EQ(side_by_side.files, one_by_one.files);
+  EXPECT_EQ(parallel.machine, sequential.machine);
+  EXPECT_EQ(parallel.files, sequential.files);
 }
 
 INSTANTIATE_TEST_SUITE_P(RandomBenches, ParallelRun, ::testing::Range(1u, 25u),
@@ -192,21 +192,21 @@ std::vector<LineAccess> without_repeated_reads(const std::vector<LineAccess>& ac
 }
 
 TEST(ParallelRun, EachAdapterSeesItsOwnAccessesInOrderWithEveryWaitKept) {
-  const Taps one_by_one = run_tapped(false);
-  const Taps side_by_side = run_tapped(true);
+  const Taps sequential = run_tapped(false);
+  const Taps parallel = run_tapped(true);
   for (size_t c = 0; c < kTimingCommands.size(); ++c)
-    for (size_t i = 0; i < one_by_one.accesses[c].size(); ++i)
-      EXPECT_TRUE(without_repeated_reads(side_by_side.accesses[c][i]) ==
-                  without_repeated_reads(one_by_one.accesses[c][i]))
+    for (size_t i = 0; i < sequential.accesses[c].size(); ++i)
+      EXPECT_TRUE(without_repeated_reads(parallel.accesses[c][i]) ==
+                  without_repeated_reads(sequential.accesses[c][i]))
           << "command " << c << ", adapter " << i + 1;
 
   // The wait classes hold for the run one after another too (the check is
   // right), and every class was met.
-  const std::map<std::string, int> seen = check_waits(one_by_one);
-  const std::map<std::string, int> seen_side_by_side = check_waits(side_by_side);
+  const std::map<std::string, int> seen = check_waits(sequential);
+  const std::map<std::string, int> seen_parallel = check_waits(parallel);
   for (const auto& [what, count] : seen) {
     if (what == "poll") continue;  // their number depends on when they fall
-    EXPECT_EQ(seen_side_by_side.at(what), count) << what;
+    EXPECT_EQ(seen_parallel.at(what), count) << what;
   }
   for (const char* what : {"select pulse", "clock high", "clock low", "data setup", "ready settle", "poll"})
     EXPECT_GT(seen.count(what) ? seen.at(what) : 0, 0) << what;

@@ -133,7 +133,7 @@ struct SimRun {
   // A run on a part with injected faults breaks the protocol on purpose, and
   // the models count that; set false there.
   bool parts_are_sound = true;
-  // Work on the selected adapters side by side (--parallel).
+  // Work on the selected adapters in parallel (--parallel).
   bool parallel = false;
 };
 

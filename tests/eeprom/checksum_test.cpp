@@ -51,7 +51,7 @@ TEST(EepromChecksum, ComputedFromWhatThePartHolds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EepromRig rig(AdapterFamily::B, part(6, c.words));
-    EXPECT_EQ(run_to_end(eeprom_compute_checksum(rig.device(64))), c.checksum);
+    EXPECT_EQ(rig.run(eeprom_compute_checksum(rig.device(64))), c.checksum);
     EXPECT_EQ(rig.model().commands().size(), 64u);  // one READ per word
     EXPECT_EQ(rig.model().violations(), 0u) << rig.model().violation_summary();
   }
@@ -64,10 +64,13 @@ TEST(EepromChecksum, UpdateMakesTheSumOfAllWordsBaba) {
       std::vector<uint16_t> words(static_cast<size_t>(n));
       for (int i = 0; i < n; ++i) words[static_cast<size_t>(i)] = static_cast<uint16_t>(i * 0x0101 + 0x3C);
       EepromRig rig(family, part(address_bits, words));
-      EXPECT_EQ(run_to_end(eeprom_update_checksum(rig.device())), EepromWriteStatus::kWritten);
+      const WordWrite checksum = rig.run(eeprom_update_checksum(rig.device()));
+      EXPECT_EQ(checksum.status, EepromWriteStatus::kWritten);
+      EXPECT_EQ(checksum.address, n - 1);
+      EXPECT_EQ(checksum.value, rig.model().word(n - 1));
       EXPECT_EQ(sum_of_all(rig.model()), kChecksumTarget);
       EXPECT_EQ(written_addresses(rig.model()), std::vector<uint16_t>{static_cast<uint16_t>(n - 1)});
-      EXPECT_EQ(run_to_end(eeprom_read_checksum_word(rig.device())),
+      EXPECT_EQ(rig.run(eeprom_read_checksum_word(rig.device())),
                 rig.model().word(n - 1));
       EXPECT_EQ(rig.output(), "");
       EXPECT_EQ(rig.model().violations(), 0u) << rig.model().violation_summary();
@@ -79,9 +82,11 @@ TEST(EepromChecksum, SizeZeroSumsNothingAndUsesWordFF) {
   std::vector<uint16_t> words(256, 0x1111);
   words[0xFF] = 0x4242;
   EepromRig rig(AdapterFamily::A, part(8, words));
-  EXPECT_EQ(run_to_end(eeprom_read_checksum_word(rig.device(0))), 0x4242);
-  EXPECT_EQ(run_to_end(eeprom_compute_checksum(rig.device(0))), 0xBABA);
-  EXPECT_EQ(run_to_end(eeprom_write_checksum_word(rig.device(0), 0xBABA)), EepromWriteStatus::kWritten);
+  EXPECT_EQ(rig.run(eeprom_read_checksum_word(rig.device(0))), 0x4242);
+  EXPECT_EQ(rig.run(eeprom_compute_checksum(rig.device(0))), 0xBABA);
+  const WordWrite checksum = rig.run(eeprom_write_checksum_word(rig.device(0), 0xBABA));
+  EXPECT_EQ(checksum.status, EepromWriteStatus::kWritten);
+  EXPECT_EQ(checksum.address, 0xFFFF);  // as asked for; the part takes its low eight bits
   EXPECT_EQ(rig.model().word(0xFF), 0xBABA);
   EXPECT_EQ(written_addresses(rig.model()), std::vector<uint16_t>{0xFF});
   EXPECT_EQ(rig.model().violations(), 0u) << rig.model().violation_summary();
@@ -90,13 +95,13 @@ TEST(EepromChecksum, SizeZeroSumsNothingAndUsesWordFF) {
 TEST(EepromChecksum, SizeBeyondTheBufferIsCutToIt) {
   // No detected size exceeds 256; a larger count must not run past the buffer.
   EepromRig rig(AdapterFamily::A, part(8, std::vector<uint16_t>(256, 1)));
-  EXPECT_EQ(run_to_end(eeprom_compute_checksum(rig.device(512))),
+  EXPECT_EQ(rig.run(eeprom_compute_checksum(rig.device(512))),
             static_cast<uint16_t>(0xBABA - 255));
   EXPECT_EQ(rig.model().commands().size(), 256u);
 }
 
 TEST(EepromConfigSwitches, ChangeOneBitAlwaysWriteWordAndChecksum) {
-  using Switch = Task<EepromWriteStatus> (*)(EepromDevice);
+  using Switch = Task<ConfigSwitch> (*)(EepromDevice);
   struct Case {
     const char* name;
     Switch op;
@@ -117,7 +122,12 @@ TEST(EepromConfigSwitches, ChangeOneBitAlwaysWriteWordAndChecksum) {
       std::vector<uint16_t> words(64, 0x0202);
       words[kConfigWord] = c.before;
       EepromRig rig(family, part(6, words));
-      EXPECT_EQ(run_to_end(c.op(rig.device(64))), EepromWriteStatus::kWritten);
+      const ConfigSwitch done = rig.run(c.op(rig.device(64)));
+      EXPECT_EQ(done.config.status, EepromWriteStatus::kWritten);
+      EXPECT_EQ(done.checksum.status, EepromWriteStatus::kWritten);
+      EXPECT_EQ(done.config.address, kConfigWord);
+      EXPECT_EQ(done.config.value, c.after);
+      EXPECT_EQ(done.checksum.address, 63);
       EXPECT_EQ(rig.model().word(kConfigWord), c.after);
       EXPECT_EQ(written_addresses(rig.model()), (std::vector<uint16_t>{kConfigWord, 63}));
       EXPECT_EQ(sum_of_all(rig.model()), kChecksumTarget);

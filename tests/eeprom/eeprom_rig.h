@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "common/task.h"
 #include "eeprom/eeprom_device.h"
+#include "eeprom/part_pacing.h"
 #include "hw/access_mode.h"
 #include "hw/no_pci_bus.h"
 #include "platform/platform.h"
@@ -103,7 +105,9 @@ class EepromRig {
         timer_(bus_),
         model_(clock_, std::move(config)),
         reg_(clock_, model_),
-        platform_{ports_, memory_, timer_, console_, calendar_, pci_} {
+        platform_{ports_, memory_, timer_, console_, calendar_, pci_},
+        scheduler_(timer_),
+        pacing_(scheduler_) {
     if (family == sim::AdapterFamily::A) {
       bus_.map_io(kFamilyAPort, kFamilyAPort, &reg_);
       reg_.io_write(kFamilyAPort, kForeignBitsA, 1);
@@ -125,8 +129,13 @@ class EepromRig {
   uint32_t register_foreign_bits() const { return reg_.written() & ~0x0Fu; }
   int16_t words() const { return static_cast<int16_t>(model_.word_count()); }
   // The part as the protocol takes it, told the given size.
-  EepromDevice device(int16_t words) { return EepromDevice{platform_, reg(), words, mode()}; }
+  EepromDevice device(int16_t words) { return EepromDevice{platform_, reg(), words, mode(), pacing_}; }
   EepromDevice device() { return device(words()); }
+  // Runs an operation on the part as a run of one lane; gives its result.
+  template <typename T>
+  T run(Task<T> operation) {
+    return scheduler_.run_alone(std::move(operation));
+  }
 
   sim::VirtualClock& clock() { return clock_; }
   sim::SimBus& bus() { return bus_; }
@@ -148,6 +157,8 @@ class EepromRig {
   sim::EepromModel model_;
   sim::EepromControlRegister reg_;
   Platform platform_;
+  WaitScheduler scheduler_;
+  PartPacing pacing_;
 };
 
 inline sim::EepromConfig part(int address_bits, std::vector<uint16_t> words = {},

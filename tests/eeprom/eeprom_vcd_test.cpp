@@ -96,8 +96,8 @@ TEST(VcdTrace, DecoderReadsBackAWordReadAndAWholeWordWrite) {
       // select low before it rises.
       rig.clock().advance(10'000);
       uint16_t out = 0;
-      run_to_end(eeprom_read_words(rig.device(), 0x0A, &out, 1));
-      EXPECT_EQ(run_to_end(eeprom_write_word(rig.device(), 3, 0xC35A)), EepromWriteStatus::kWritten);
+      rig.run(eeprom_read_words(rig.device(), 0x0A, &out, 1));
+      EXPECT_EQ(rig.run(eeprom_write_word(rig.device(), 3, 0xC35A)).status, EepromWriteStatus::kWritten);
     }
     const test::Decoded d = test::decode_vcd(path, c.wires, c.address_bits);
     fs::remove(path);

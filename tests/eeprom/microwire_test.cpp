@@ -1,5 +1,5 @@
 // The Microwire protocol against the simulated part: the command bits the part
-// took, what it holds afterwards, the messages, and size detection.
+// took, what it holds afterwards, what a write reports, and size detection.
 #include "eeprom/microwire.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ TEST(EepromReadWords, Word0AOf64WordPartSendsReadWithSixAddressBits) {
     SCOPED_TRACE(family == AdapterFamily::A ? "family A" : "family B");
     EepromRig rig(family, part(6, counting_words(64, 0xB100)));
     uint16_t out = 0;
-    run_to_end(eeprom_read_words(rig.device(64), 0x0A, &out, 1));
+    rig.run(eeprom_read_words(rig.device(64), 0x0A, &out, 1));
     EXPECT_EQ(out, 0xB10A);
     EXPECT_EQ(command_bits(rig.model()), std::vector<std::string>{"110001010"});
     EXPECT_EQ(rig.model().selected_clocks(), 9u + 16u);  // no clock spent on the leading zero
@@ -73,7 +73,7 @@ TEST(EepromReadWords, ConsecutiveWordsAndAddressesCutToTheirWidth) {
     const int words = 1 << c.address_bits;
     EepromRig rig(AdapterFamily::A, part(c.address_bits, counting_words(words, 0x4000)));
     std::vector<uint16_t> out(static_cast<size_t>(c.count));
-    run_to_end(eeprom_read_words(rig.device(static_cast<int16_t>(words)), c.first, out.data(), c.count));
+    rig.run(eeprom_read_words(rig.device(static_cast<int16_t>(words)), c.first, out.data(), c.count));
     ASSERT_EQ(rig.model().commands().size(), c.addresses.size());
     for (size_t i = 0; i < c.addresses.size(); ++i) {
       EXPECT_EQ(rig.model().commands()[i].op, sim::EepromOp::kRead);
@@ -88,7 +88,7 @@ TEST(EepromReadWords, CountOfZeroOrLessSelectsAndDeselectsOnly) {
   for (int16_t count : {int16_t{0}, int16_t{-1}, int16_t{-32768}}) {
     EepromRig rig(AdapterFamily::B, part(6));
     uint16_t out = 0x5555;
-    run_to_end(eeprom_read_words(rig.device(64), 0, &out, count));
+    rig.run(eeprom_read_words(rig.device(64), 0, &out, count));
     EXPECT_EQ(out, 0x5555);
     EXPECT_TRUE(rig.model().commands().empty());
     EXPECT_EQ(rig.model().selected_clocks(), 0u);
@@ -105,7 +105,7 @@ TEST(EepromReadWords, MissingOrStuckPartReadsAsTheLine) {
   for (auto [faults, expected] : {std::pair{absent, 0xFFFF}, std::pair{stuck, 0x0000}}) {
     EepromRig rig(AdapterFamily::A, part(6, counting_words(64, 0x1234), faults));
     uint16_t out[2] = {};
-    run_to_end(eeprom_read_words(rig.device(64), 0, out, 2));
+    rig.run(eeprom_read_words(rig.device(64), 0, out, 2));
     EXPECT_EQ(out[0], expected);
     EXPECT_EQ(out[1], expected);
   }
@@ -118,7 +118,7 @@ TEST(EepromWriteWord, Word3Of256WordPartSendsEnableEraseWriteDisableThenReadsBac
     std::vector<std::pair<uint16_t, uint16_t>> cycles;
     rig.model().set_on_cycle_complete([&](uint16_t a, uint16_t v) { cycles.emplace_back(a, v); });
 
-    EXPECT_EQ(run_to_end(eeprom_write_word(rig.device(256), 3, 0xC35A)), EepromWriteStatus::kWritten);
+    EXPECT_EQ(rig.run(eeprom_write_word(rig.device(256), 3, 0xC35A)).status, EepromWriteStatus::kWritten);
 
     EXPECT_EQ(command_bits(rig.model()), (std::vector<std::string>{
                                              "10011000000",
@@ -154,7 +154,7 @@ TEST(EepromWriteWord, EnableCommandsAndAddressWidthFollowTheSizePassedIn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "words " << c.words);
     EepromRig rig(AdapterFamily::A, part(c.address_bits));
-    EXPECT_EQ(run_to_end(eeprom_write_word(rig.device(c.words), 0x0103, 0x0000)), EepromWriteStatus::kWritten);
+    EXPECT_EQ(rig.run(eeprom_write_word(rig.device(c.words), 0x0103, 0x0000)).status, EepromWriteStatus::kWritten);
     const auto bits = command_bits(rig.model());
     ASSERT_EQ(bits.size(), 5u);
     EXPECT_EQ(bits[0], c.ewen);
@@ -184,9 +184,12 @@ TEST(EepromWriteWord, ReadyTimeOutStopsTheWriteAtOnce) {
     EepromRig rig(AdapterFamily::B, config);
     const uint64_t start = rig.clock().now_ns();
 
-    EXPECT_EQ(run_to_end(eeprom_write_word(rig.device(256), 7, 0xBEEF)), EepromWriteStatus::kTimedOut);
+    const WordWrite write = rig.run(eeprom_write_word(rig.device(256), 7, 0xBEEF));
 
-    EXPECT_EQ(rig.output(), "EEPROM Command timed out.");
+    EXPECT_EQ(write.status, EepromWriteStatus::kTimedOut);
+    EXPECT_EQ(write.address, 7);
+    EXPECT_EQ(write.value, 0xBEEF);
+    EXPECT_EQ(rig.output(), "");  // the caller says what happened
     // EWEN and ERASE only: no WRITE, no EWDS, no end, no read-back.
     EXPECT_EQ(command_bits(rig.model()), (std::vector<std::string>{"10011000000", "11100000111"}));
     EXPECT_EQ(rig.model().selected_clocks(), 22u);
@@ -202,21 +205,23 @@ TEST(EepromWriteWord, SlowPartWithinTheBoundStillWrites) {
   auto config = part(6);
   config.program_time_ns = 40'000'000;  // 40 ms per cycle; the bound is about 84 ms
   EepromRig rig(AdapterFamily::A, config);
-  EXPECT_EQ(run_to_end(eeprom_write_word(rig.device(64), 0x21, 0x0F0F)), EepromWriteStatus::kWritten);
+  EXPECT_EQ(rig.run(eeprom_write_word(rig.device(64), 0x21, 0x0F0F)).status, EepromWriteStatus::kWritten);
   EXPECT_EQ(rig.model().word(0x21), 0x0F0F);
   EXPECT_EQ(rig.output(), "");
   expect_clean_finish(rig);
 }
 
-TEST(EepromWriteWord, ReadBackMismatchPrintsTheAddressInTwoHexDigits) {
+TEST(EepromWriteWord, ReadBackMismatchIsAVerifyFailureOfThatWord) {
   EepromFaults never_programs;
   never_programs.bits_never_program = true;
   EepromFaults no_ewen;
   no_ewen.ignores_ewen = true;
   for (const auto& faults : {never_programs, no_ewen}) {
     EepromRig rig(AdapterFamily::A, part(6, counting_words(64, 0x7700), faults));
-    EXPECT_EQ(run_to_end(eeprom_write_word(rig.device(64), 10, 0x1234)), EepromWriteStatus::kVerifyFailed);
-    EXPECT_EQ(rig.output(), "Error: Writing EEPROM addr 0A failed.");
+    const WordWrite write = rig.run(eeprom_write_word(rig.device(64), 10, 0x1234));
+    EXPECT_EQ(write.status, EepromWriteStatus::kVerifyFailed);
+    EXPECT_EQ(write.address, 10);
+    EXPECT_EQ(rig.output(), "");
     EXPECT_EQ(rig.model().word(10), 0x770A);
     EXPECT_EQ(rig.model().commands().size(), 5u);  // the whole sequence went out
     EXPECT_EQ(rig.model().violations(EepromViolation::kWriteWhileDisabled),
@@ -240,10 +245,10 @@ TEST(EepromTiming, LineTimingComesFromTheWaits) {
     rig.bus().set_costs({.port_ns = 1, .memory_ns = 1, .spin_ns = 8192});
     uint64_t start = rig.clock().now_ns();
     uint16_t out = 0;
-    run_to_end(eeprom_read_words(rig.device(64), 0, &out, 1));
+    rig.run(eeprom_read_words(rig.device(64), 0, &out, 1));
     EXPECT_NEAR(static_cast<double>(rig.clock().now_ns() - start), kReadTicks * kTick, 200);
     start = rig.clock().now_ns();
-    EXPECT_EQ(run_to_end(eeprom_write_word(rig.device(64), 1, 0x0001)), EepromWriteStatus::kWritten);
+    EXPECT_EQ(rig.run(eeprom_write_word(rig.device(64), 1, 0x0001)).status, EepromWriteStatus::kWritten);
     EXPECT_NEAR(static_cast<double>(rig.clock().now_ns() - start), kWriteTicks * kTick, 2 * kTick);
     expect_clean_finish(rig);
   }
@@ -272,7 +277,7 @@ TEST(EepromDetectSize, AddressBitsUntilTheLeadingZero) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.name << (family == AdapterFamily::A ? " A" : " B"));
       EepromRig rig(family, part(c.address_bits, counting_words(1 << c.address_bits, 0x8000), c.faults));
-      EXPECT_EQ(run_to_end(eeprom_detect_size(rig.device(0))), c.size);
+      EXPECT_EQ(rig.run(eeprom_detect_size(rig.device(0))), c.size);
       // Start bit and READ, the address clocks, then 16 data clocks.
       EXPECT_EQ(rig.model().selected_clocks(), 3 + c.address_clocks + 16);
       expect_clean_finish(rig);

@@ -1,7 +1,8 @@
 // Lanes of work paused at their waits and resumed by the scheduler: every wait
 // lasts its counts from a reading taken after it began, one reading serves all
-// lanes of a round, lanes go on in lane order, conditions hold lanes back, and
-// an exception ends the run; without a scheduler the waits are busy waits.
+// lanes of a round, lanes go on in lane order, conditions hold lanes back, a
+// wait that gives way lets the others go first, and an exception ends the
+// run; a run of one lane is the busy wait.
 #include "hw/wait_scheduler.h"
 
 #include <gtest/gtest.h>
@@ -30,17 +31,14 @@ struct WaitRecord {
 
 struct Rig {
   test::ScriptedTimer timer{count_at};
-  test::RecordingPlatform rp;
-  Platform p{rp.ports, rp.memory, timer, rp.console, rp.calendar, rp.pci};
   WaitScheduler scheduler{timer};
-  WaitScheduler* waits_on = &scheduler;  // nullptr: busy waits
   std::vector<std::string> events;
 };
 
 Task<> waiting_lane(Rig* rig, int lane, std::vector<uint16_t> waits, std::vector<WaitRecord>* log) {
   for (uint16_t ticks : waits) {
     const int before = rig->timer.reads();
-    co_await TickWait{rig->p, rig->waits_on, ticks};
+    co_await rig->scheduler.wait(ticks);
     log->push_back({ticks, before, rig->timer.reads()});
     rig->events.push_back(std::to_string(lane));
   }
@@ -69,6 +67,8 @@ TEST(WaitScheduler, EveryWaitLastsItsCountsFromAReadingTakenAfterItBegan) {
     }
   }
   EXPECT_EQ(rig.scheduler.readings(), static_cast<uint64_t>(rig.timer.reads()));
+  // The run's clock is every count the timer dropped, across its wrap.
+  EXPECT_EQ(rig.scheduler.clock(), uint64_t{kCountsPerReading} * (rig.scheduler.readings() - 1));
 }
 
 TEST(WaitScheduler, OneReadingServesEveryLaneAndLanesGoOnInLaneOrder) {
@@ -92,22 +92,22 @@ TEST(WaitScheduler, OneReadingServesEveryLaneAndLanesGoOnInLaneOrder) {
   }
 }
 
-Task<> setter(Rig* rig, bool* flag) {
-  co_await TickWait{rig->p, &rig->scheduler, 30};
-  rig->events.push_back("set");
-  *flag = true;
-  co_await TickWait{rig->p, &rig->scheduler, 30};
-  rig->events.push_back("setter done");
-}
-
 struct FlagSet {
   const bool* flag;
   bool holds() const { return *flag; }
 };
 
+Task<> setter(Rig* rig, bool* flag) {
+  co_await rig->scheduler.wait(30);
+  rig->events.push_back("set");
+  *flag = true;
+  co_await rig->scheduler.wait(30);
+  rig->events.push_back("setter done");
+}
+
 Task<> follower(Rig* rig, const bool* flag) {
   rig->events.push_back("follower waits");
-  co_await Until<FlagSet>{&rig->scheduler, FlagSet{flag}};
+  co_await rig->scheduler.until(FlagSet{flag});
   rig->events.push_back("follower goes on");
 }
 
@@ -121,8 +121,43 @@ TEST(WaitScheduler, AConditionHoldsALaneUntilAnEarlierLaneMeetsIt) {
   EXPECT_EQ(rig.events, (std::vector<std::string>{"follower waits", "set", "follower goes on", "setter done"}));
 }
 
+bool flag_set(const void* flag) { return *static_cast<const bool*>(flag); }
+
+// Waits until `may_end` holds and the wait is over, then notes the readings
+// taken by then.
+Task<> giving_way(Rig* rig, const bool* may_end, int* went_at) {
+  co_await rig->scheduler.wait_giving_way(2, Condition{&flag_set, may_end});
+  *went_at = rig->timer.reads();
+}
+
+// One-tick waits; the flag is set after the fourth. Each notes the readings
+// taken when it went on.
+Task<> busy_lane(Rig* rig, bool* flag, std::vector<int>* went_at) {
+  for (int i = 0; i < 8; ++i) {
+    co_await rig->scheduler.wait(1);
+    went_at->push_back(rig->timer.reads());
+    if (i == 3) *flag = true;
+  }
+}
+
+TEST(WaitScheduler, AWaitThatGivesWayGoesOnWhenItMayEndInARoundNobodyElseWent) {
+  Rig rig;
+  bool flag = false;
+  int gave_way_until = 0;
+  std::vector<int> busy_went;
+  std::vector<Task<>> tasks;
+  tasks.push_back(giving_way(&rig, &flag, &gave_way_until));
+  tasks.push_back(busy_lane(&rig, &flag, &busy_went));
+  rig.scheduler.run(tasks);
+
+  ASSERT_EQ(busy_went.size(), 8u);
+  EXPECT_GT(gave_way_until, busy_went[3]);  // not before it may end...
+  for (int reading : busy_went) EXPECT_NE(reading, gave_way_until);  // ...nor in a round the other lane went
+  EXPECT_LT(gave_way_until, busy_went.back());  // but not held back to the end either
+}
+
 Task<> failing(Rig* rig) {
-  co_await TickWait{rig->p, &rig->scheduler, 5};
+  co_await rig->scheduler.wait(5);
   throw std::runtime_error("part fault");
 }
 
@@ -136,17 +171,28 @@ TEST(WaitScheduler, AnExceptionInALaneEndsTheRun) {
   EXPECT_LT(log.size(), 1000u);
 }
 
-Task<> pauses_for_nobody() { co_await std::suspend_always{}; }
+Task<int> waits_and_gives_way(Rig* rig, const bool* never) {
+  co_await rig->scheduler.wait(1);
+  co_await rig->scheduler.wait_giving_way(1, Condition{&flag_set, never});
+  co_return 7;
+}
 
-TEST(WaitScheduler, WithoutASchedulerAWaitIsTheBusyWaitAndNeverPauses) {
+TEST(WaitScheduler, ARunOfOneLaneIsTheBusyWait) {
   Rig rig;
-  rig.waits_on = nullptr;
-  std::vector<WaitRecord> log;
-  // Two one-tick waits: each is a start reading and one more (3 counts >= 2).
-  run_to_end(waiting_lane(&rig, 0, {1, 1}, &log));
+  const bool never = false;
+  // Each one-tick wait is a start reading and one more (3 counts >= 2), as
+  // the busy wait takes them; with nobody to give way to, the second wait's
+  // condition holds nothing back.
+  EXPECT_EQ(rig.scheduler.run_alone(waits_and_gives_way(&rig, &never)), 7);
+  test::RecordingPlatform rp;
+  test::ScriptedTimer timer{count_at};
+  Platform busy{rp.ports, rp.memory, timer, rp.console, rp.calendar, rp.pci};
+  delay_ticks(busy, 1);
+  delay_ticks(busy, 1);
+  EXPECT_EQ(rig.timer.reads(), timer.reads());
   EXPECT_EQ(rig.timer.reads(), 4);
-  // A task that pauses with nobody to resume it is refused, not left hanging.
-  EXPECT_THROW(run_to_end(pauses_for_nobody()), std::logic_error);
+  // A lane that waits on a condition nobody can meet is refused, not left hanging.
+  EXPECT_THROW(rig.scheduler.run_alone(follower(&rig, &never)), std::logic_error);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "eeprom/microwire.h"
+#include "eeprom/part_pacing.h"
+#include "hw/wait_scheduler.h"
 #include "pci/conf1_access.h"
 #include "platform/sim/default_machine.h"
 #include "platform/sim/durable_write.h"
@@ -63,8 +65,10 @@ TEST(EepromPersistence, EachCompletedCycleIsInTheFileAtOnce) {
   Platform& p = t.platform();
   Conf1Access(p.ports, p.memory).write(0, 5, 0, 0x04, kCommandIoMemoryMaster);
   const uint32_t reg = t.machine.adapter(1).register_address;
-  EXPECT_EQ(run_to_end(eeprom_write_word(EepromDevice{p, reg, 64, kFamilyAAccess}, 0x20, 0x1234)),
-            EepromWriteStatus::kWritten);
+  WaitScheduler scheduler(p.timer);
+  PartPacing pacing(scheduler);
+  const EepromDevice device{p, reg, 64, kFamilyAAccess, pacing};
+  EXPECT_EQ(scheduler.run_alone(eeprom_write_word(device, 0x20, 0x1234)).status, EepromWriteStatus::kWritten);
   EXPECT_EQ(cycles_seen, 2);  // erase, then write
   EXPECT_EQ(persistence.cycles_saved(), 2u);
 

@@ -87,33 +87,33 @@ TEST(SimCli, ParallelLeavesWhatTheRunOneAdapterAfterAnotherLeaves) {
       {"--date=2027-03-04", "image.txt", "eelog.dat", "-all"},
       {"-all", "-dump", "-ww", "0x20", "0x1234"},
   };
-  Scratch one_by_one, side_by_side;
-  for (const Scratch* dir : {&one_by_one, &side_by_side}) {
+  Scratch sequential_dir, parallel_dir;
+  for (const Scratch* dir : {&sequential_dir, &parallel_dir}) {
     spill(*dir / "image.txt", "0100 0203 0405 0607 0809 0A0B 0C0D 0E0F\r\n");
     spill(*dir / "eelog.dat", "025A3C7E5701\r\n025A3C7E5702\r\n");
   }
   for (std::vector<std::string> args : runs) {
-    const auto sequential = run_sim(one_by_one, args);
+    const auto sequential = run_sim(sequential_dir, args);
     args.insert(args.begin(), "--parallel");
-    const auto parallel = run_sim(side_by_side, args);
+    const auto parallel = run_sim(parallel_dir, args);
     EXPECT_EQ(parallel.code, sequential.code);
     EXPECT_EQ(parallel.out, sequential.out);
     EXPECT_EQ(parallel.err, sequential.err);
   }
-  EXPECT_EQ(files_of(side_by_side), files_of(one_by_one));
-  EXPECT_EQ(files_of(one_by_one).count("3C7E5702.EEP"), 1u);
+  EXPECT_EQ(files_of(parallel_dir), files_of(sequential_dir));
+  EXPECT_EQ(files_of(sequential_dir).count("3C7E5702.EEP"), 1u);
 }
 
-TEST(SimCli, EachAdaptersTraceDecodesTheSameSideBySide) {
+TEST(SimCli, EachAdaptersTraceDecodesTheSameInParallel) {
   if (!test::have_sigrok()) GTEST_SKIP() << "no sigrok-cli";
   Scratch dir;
   const std::vector<std::string> work = {"-all", "-ww", "0x20", "0x1234", "-rw", "3"};
-  std::vector<std::string> one_by_one = {"--machine=a.json", "--trace=a.vcd"};
-  std::vector<std::string> side_by_side = {"--machine=b.json", "--trace=b.vcd", "--parallel"};
-  one_by_one.insert(one_by_one.end(), work.begin(), work.end());
-  side_by_side.insert(side_by_side.end(), work.begin(), work.end());
-  ASSERT_EQ(run_sim(dir, one_by_one).code, 0);
-  ASSERT_EQ(run_sim(dir, side_by_side).code, 0);
+  std::vector<std::string> sequential = {"--machine=a.json", "--trace=a.vcd"};
+  std::vector<std::string> parallel = {"--machine=b.json", "--trace=b.vcd", "--parallel"};
+  sequential.insert(sequential.end(), work.begin(), work.end());
+  parallel.insert(parallel.end(), work.begin(), work.end());
+  ASSERT_EQ(run_sim(dir, sequential).code, 0);
+  ASSERT_EQ(run_sim(dir, parallel).code, 0);
   for (const auto& [wires, address_bits] : {std::pair<std::string, int>{"b00d03f0", 8}, {"b00d05f0", 6}}) {
     const test::Decoded expected = test::decode_vcd(dir / "a.vcd", wires, address_bits);
     const test::Decoded decoded = test::decode_vcd(dir / "b.vcd", wires, address_bits);
