@@ -12,7 +12,7 @@
 #include "app/command_line.h"
 #include "app/help_text.h"
 #include "app/program_exit.h"
-#include "string_console.h"
+#include "tests/support/test_console.h"
 
 namespace vornax {
 namespace {
@@ -54,7 +54,7 @@ struct ParseOutcome {
 ParseOutcome parse(const std::vector<std::string>& args, uint8_t adapter_count = 2,
                    uint32_t override_id = 0) {
   ArgumentVector vector(args);
-  test::StringConsole console;
+  test::TestConsole console;
   ParseOutcome outcome;
   outcome.options.override_id = override_id;
   try {

@@ -6,7 +6,7 @@
 
 #include "app/help_text.h"
 #include "app/program_exit.h"
-#include "string_console.h"
+#include "tests/support/test_console.h"
 
 namespace vornax {
 namespace {
@@ -85,7 +85,7 @@ const std::string kExitCodes =
     "     10 := No supported supported PCI network adapters detected.\n";
 
 TEST(HelpText, PagesWithAKeyWaitBetweenThemThenExitCode3) {
-  test::StringConsole console;
+  test::TestConsole console;
   try {
     show_help_pages(console);
     FAIL() << "the help pages must end the run";
@@ -98,7 +98,7 @@ TEST(HelpText, PagesWithAKeyWaitBetweenThemThenExitCode3) {
 }
 
 TEST(HelpText, ExitCodeListThenExitCode0) {
-  test::StringConsole console;
+  test::TestConsole console;
   try {
     show_exit_codes(console);
     FAIL() << "the exit-code list must end the run";

@@ -95,9 +95,7 @@ const Setup kSetups[] = {
 // Two 64-word family A adapters, so a part that times out on every word still
 // runs quickly.
 sim::MachineConfig two_small_adapters() {
-  sim::MachineConfig c = sample_bench();
-  c.adapters = {sample_adapter(3, 0x2F11, 64, 1), sample_adapter(4, 0x2F11, 64, 2)};
-  return c;
+  return bench_of({sample_adapter(3, 0x2F11, 64, 1), sample_adapter(4, 0x2F11, 64, 2)});
 }
 
 // A failing case is named by its parts, not shown as bytes.

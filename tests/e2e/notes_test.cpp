@@ -31,7 +31,7 @@ std::string image_of(int words) {
 sim::MachineConfig bench_without_adapters() {
   sim::MachineConfig c = sample_bench();
   c.adapters.clear();
-  sim::PciFunctionConfig other_nic = sim::plain_function(0, 7, 0, 0x0002, 0x020000);
+  sim::PciFunctionConfig other_nic = plain_function(0, 7, 0, 0x0002, 0x020000);
   other_nic.vendor_id = 0x7E57;
   c.functions.push_back(other_nic);
   return c;

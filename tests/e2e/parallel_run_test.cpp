@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/run_sequence.h"
 #include "e2e/line_tap.h"
 #include "e2e/random_bench.h"
 #include "e2e/sim_run.h"
@@ -29,7 +28,7 @@ bool faulty(const sim::AdapterConfig& a) {
 // A healthy part sees no protocol violation; a faulty one may (a part that
 // ignores EWEN sees writes it takes as disabled, one never ready sees
 // commands while it programs), the same in both kinds of run.
-std::vector<std::string> part_violations(sim::TestMachine& t) {
+std::vector<std::string> part_violations(TestMachine& t) {
   std::vector<std::string> all;
   for (size_t i = 0; i < t.machine.adapter_count(); ++i) {
     sim::EepromModel& part = *t.machine.adapter(i).eeprom;
@@ -39,15 +38,6 @@ std::vector<std::string> part_violations(sim::TestMachine& t) {
     all.push_back(part.violation_summary());
   }
   return all;
-}
-
-int run_utility(sim::TestMachine& t, std::vector<std::string> args, bool parallel, const ScratchDir& dir) {
-  args.insert(args.begin(), "vornax");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  return run_program(t.platform(), static_cast<int>(args.size()), argv.data(), RunSettings{parallel, dir.work_dir()}) &
-         0xFF;
 }
 
 struct Outcome {
@@ -67,8 +57,8 @@ Outcome run_bench(const Bench& bench, bool parallel) {
   sim::MachineConfig config = bench.config;
   Outcome o;
   for (const std::vector<std::string>& command : bench.commands) {
-    sim::TestMachine t(config);
-    o.codes.push_back(run_utility(t, command, parallel, dir));
+    TestMachine t(config);
+    o.codes.push_back(run_utility(t.platform(), command, RunSettings{parallel, dir.work_dir()}) & 0xFF);
     o.screens.push_back(t.console.output);
     o.notes.push_back(t.console.notes);
     o.violations.push_back(part_violations(t));
@@ -106,12 +96,10 @@ INSTANTIATE_TEST_SUITE_P(RandomBenches, ParallelRun, ::testing::Range(1u, 25u),
 // and register accesses are made nearly free, so the waits' own length shows
 // and a wait cut short cannot hide behind the time its timer readings take.
 sim::MachineConfig timing_bench() {
-  sim::MachineConfig c;
+  sim::MachineConfig c = bench_of({sample_adapter(3, 0x2F11, 64, 1), sample_adapter(4, 0x2F11, 64, 2),
+                                   sample_adapter(5, 0x2F21, 64, 3), sample_adapter(6, 0x2F21, 64, 4)});
   c.costs.port_ns = 20;
   c.costs.memory_ns = 20;
-  c.functions = {sim::plain_function(0, 0, 0, 0x0A00, 0x060000)};
-  c.adapters = {sample_adapter(3, 0x2F11, 64, 1), sample_adapter(4, 0x2F11, 64, 2),
-                sample_adapter(5, 0x2F21, 64, 3), sample_adapter(6, 0x2F21, 64, 4)};
   for (sim::AdapterConfig& a : c.adapters) a.eeprom.program_time_ns = 200'000;
   return c;
 }
@@ -138,14 +126,14 @@ Taps run_tapped(bool parallel) {
     std::vector<size_t> discovery;
     std::vector<std::vector<LineAccess>> accesses;
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, command}) {
-      sim::TestMachine t(config);
+      TestMachine t(config);
       std::vector<std::unique_ptr<RegisterTap>> tap;
       for (size_t i = 0; i < config.adapters.size(); ++i) {
         sim::SimMachine::Adapter& a = t.machine.adapter(i);
         tap.push_back(std::make_unique<RegisterTap>(t.machine.clock(), *a.control));
         a.gate->attach(tap.back().get(), tap.back().get());
       }
-      run_utility(t, args, parallel, dir);
+      run_utility(t.platform(), args, RunSettings{parallel, dir.work_dir()});
       part_violations(t);
       for (size_t i = 0; i < config.adapters.size(); ++i) {
         if (args.empty()) discovery.push_back(tap[i]->accesses.size());

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hw/recording_platform.h"
+#include "tests/support/recording_platform.h"
 
 namespace vornax {
 namespace {

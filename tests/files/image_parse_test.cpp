@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "files/dump_text.h"
-#include "files/file_test_support.h"
+#include "tests/support/scratch_dir.h"
 
 namespace vornax {
 namespace {
@@ -92,7 +92,7 @@ TEST(ParseImageTextDump, ADumpLoadsBackAsTheSameWords) {
 }
 
 TEST(LoadImageFile, ReadsByNameIgnoringCaseAndRefusesAMissingFile) {
-  testing::TempDir dir;
+  test::ScratchDir dir;
   dir.write("map.txt", "1 2 3 4");
   EepromImage image;
   ASSERT_TRUE(load_image_file(dir.work_dir(), "MAP.TXT", image));

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "hw/register_access.h"
-#include "hw/recording_platform.h"
+#include "tests/support/recording_platform.h"
 
 namespace vornax {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "hw/pit_timer.h"
-#include "hw/recording_platform.h"
+#include "tests/support/recording_platform.h"
 #include "hw/timing.h"
 
 namespace vornax {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "hw/recording_platform.h"
+#include "tests/support/recording_platform.h"
 #include "hw/timing.h"
 
 namespace vornax {

@@ -10,10 +10,12 @@
 #include "app/run_sequence.h"
 #include "platform/sim/default_machine.h"
 #include "platform/sim/machine_file.h"
-#include "sim/test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace vornax::sim {
 namespace {
+
+using test::TestMachine;
 
 void expect_same_pci(const PciFunctionConfig& a, const PciFunctionConfig& b, const std::string& where) {
   SCOPED_TRACE(where);

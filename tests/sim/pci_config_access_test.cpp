@@ -10,7 +10,9 @@
 #include "pci/conf2_access.h"
 #include "pci/config_access.h"
 #include "pci/direct_pci_access.h"
-#include "sim/test_machine.h"
+#include "tests/support/recording_platform.h"
+#include "tests/support/sample_machines.h"
+#include "tests/support/test_machine.h"
 
 namespace vornax {
 namespace {
@@ -18,7 +20,7 @@ namespace {
 using sim::Bios32HeaderConfig;
 using sim::MachineConfig;
 using sim::PciMechanism;
-using sim::TestMachine;
+using test::TestMachine;
 using test::Access;
 
 struct Bios32Case {
@@ -177,12 +179,12 @@ MachineConfig topology(PciMechanism mechanism) {
   MachineConfig config;
   config.mechanism = mechanism;
   config.functions = {
-      sim::plain_function(0, 0, 0, 0x0100, 0x060000),
-      sim::plain_function(0, 2, 0, 0x0200, 0x0C0300, 0x80),
-      sim::plain_function(0, 2, 2, 0x0202),
-      sim::pci_bridge(0, 1, 5, 5),
-      sim::plain_function(5, 15, 3, 0x0503),
-      sim::plain_function(6, 0, 0, 0x0600),  // behind no bridge: unreachable
+      test::plain_function(0, 0, 0, 0x0100, 0x060000),
+      test::plain_function(0, 2, 0, 0x0200, 0x0C0300, 0x80),
+      test::plain_function(0, 2, 2, 0x0202),
+      test::pci_bridge(0, 1, 5, 5),
+      test::plain_function(5, 15, 3, 0x0503),
+      test::plain_function(6, 0, 0, 0x0600),  // behind no bridge: unreachable
   };
   return config;
 }
