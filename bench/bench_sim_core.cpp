@@ -12,6 +12,7 @@
 #include "hw/timing.h"
 #include "pci/conf1_access.h"
 #include "platform/sim/sim_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -20,19 +21,6 @@ namespace sim = vornax::sim;
 
 constexpr double kRequiredRatio = 20.0;
 constexpr uint32_t kClockLine = 0x01;  // toggled with select low: the part ignores it
-
-class NullConsole : public vornax::Console {
- public:
-  void write(std::string_view) override {}
-  void clear_screen() override {}
-  bool key_available() override { return false; }
-  void read_key() override {}
-};
-
-class NullCalendar : public vornax::Calendar {
- public:
-  vornax::LocalDate today() override { return {}; }
-};
 
 sim::MachineConfig two_adapters() {
   sim::MachineConfig config;
@@ -49,9 +37,8 @@ sim::MachineConfig two_adapters() {
 
 // Runs `step` over and over and reports virtual time, host time and ratio.
 void run(benchmark::State& state, const std::function<void(Platform&)>& step) {
-  NullConsole console;
-  NullCalendar calendar;
-  sim::SimMachine machine(two_adapters(), console, calendar);
+  vornax::test::TestMachine test_machine(two_adapters(), vornax::test::TestConsole::Keep::kNothing);
+  sim::SimMachine& machine = test_machine.machine;
   Platform& p = machine.platform();
   const uint64_t virtual_start = machine.clock().now_ns();
   const auto host_start = std::chrono::steady_clock::now();

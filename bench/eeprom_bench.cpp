@@ -15,6 +15,8 @@
 #include "platform/platform.h"
 #include "platform/sim/machine_config.h"
 #include "platform/sim/sim_machine.h"
+#include "tests/support/test_calendar.h"
+#include "tests/support/test_console.h"
 
 namespace vornax {
 namespace {
@@ -23,14 +25,12 @@ using bench::kProgramTimeNs;
 using bench::kTickNs;
 using bench::read_floor_ticks;
 using bench::write_floor_ticks;
-using NullConsole = bench::NullConsole;
-using NullCalendar = bench::NullCalendar;
 
 constexpr uint16_t kPciCommandIoMemoryMaster = 0x0007;
 
 struct Bench {
-  NullConsole console;
-  NullCalendar calendar;
+  test::TestConsole console{test::TestConsole::Keep::kNothing};
+  test::TestCalendar calendar;
   sim::SimMachine machine;
   uint32_t reg;
   AccessMode mode;
