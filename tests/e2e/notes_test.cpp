@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/sim_run.h"
+#include "tests/support/case_name.h"
 
 namespace vornax::test {
 namespace {
@@ -116,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                    c.bios32_headers.clear();
                    return c;
                  }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName{});
 
 }  // namespace
 }  // namespace vornax::test

@@ -13,6 +13,7 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_calendar.h"
 #include "tests/support/test_console.h"
+#include "tests/support/case_name.h"
 
 namespace vornax {
 namespace {
@@ -185,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"a.txt", "a.txt", "a.txt"},
                  {0x01, std::nullopt, std::nullopt},
                  "02AABBCCDD00\t1/2/2023\r\n02AABBCCDD01\r\n02AABBCCDD01\t3/7/2024\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName{});
 
 }  // namespace
 }  // namespace vornax

@@ -17,6 +17,7 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_calendar.h"
 #include "tests/support/test_console.h"
+#include "tests/support/case_name.h"
 
 namespace vornax {
 namespace {
@@ -111,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PoolCase{"PoolLog", "station/../pool/eelog.dat", "pool/eelog.dat"},
                       PoolCase{"PoolLogNamedInUpperCase", "station/../POOL/EELOG.DAT", "pool/eelog.dat"},
                       PoolCase{"PlainAddressFileInThePool", "pool/addr.txt", "station/eelog.dat"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName{});
 
 // The pool's rules hold for the log whatever the case of its name on disk:
 // every station naming it advances it, under one lock, and no second log
@@ -207,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlantedCase{"Fifo", [](const ScratchDir& d) { ASSERT_EQ(::mkfifo(d.at("eelog.dat.lock").c_str(), 0600), 0); },
                     "a FIFO (named pipe)"},
         PlantedCase{"Directory", [](const ScratchDir& d) { d.make_dir("eelog.dat.lock"); }, "a directory"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName{});
 
 TEST(PoolElsewhereLink, ALinkNamedLikeTheLogStandsForThePoolItPointsTo) {
   ScratchDir dir;

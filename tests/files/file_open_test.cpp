@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "tests/support/scratch_dir.h"
+#include "tests/support/case_name.h"
 
 namespace vornax {
 namespace {
@@ -110,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                     InputRefusal::kTooLarge, "it holds 4097 bytes, more than the 4096 bytes allowed"},
         RefusalCase{"FileUsedAsDirectory", [](const ScratchDir& d) { d.write("input", ""); },
                     InputRefusal::kNotFound, "Not a directory", "input/x.txt"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName{});
 
 TEST(ReadInputFile, ReadsAFileOfExactlyTheLimit) {
   ScratchDir dir;

@@ -15,6 +15,7 @@
 #include "hw/timing.h"
 #include "linux/fake_linux_system.h"
 #include "tests/support/recording_platform.h"
+#include "tests/support/case_name.h"
 
 namespace vornax::test {
 namespace {
@@ -178,7 +179,7 @@ TEST(MonotonicTimerWaits, StayRightAcrossManyWrapsOfTheCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Linux, Waits, ::testing::ValuesIn(kClocks),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName{});
 
 }  // namespace
 }  // namespace vornax::test

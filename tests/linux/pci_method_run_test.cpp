@@ -13,6 +13,7 @@
 
 #include "e2e/sim_run.h"
 #include "linux/kernel_run.h"
+#include "tests/support/case_name.h"
 
 namespace vornax {
 
@@ -115,7 +116,7 @@ TEST_P(KernelMethodReach, AsksForNoPortAndNoPhysicalMemory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, KernelMethodReach, ::testing::ValuesIn(kCommands),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName{});
 
 }  // namespace
 }  // namespace test

@@ -11,6 +11,7 @@
 #include "platform/sim/default_machine.h"
 #include "platform/sim/machine_file.h"
 #include "tests/support/test_machine.h"
+#include "tests/support/case_name.h"
 
 namespace vornax::sim {
 namespace {
@@ -314,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "string: missing closing quote; last read: '\"" + kShown.substr(0, 31) + "...'"},
         LongValue{"NumberBeyondADouble", kHead + R"("adapters": [], "x": 1)" + std::string(400, '0') + "}",
                   "not valid JSON: number overflow parsing '1" + std::string(31, '0') + "...'"}),
-    [](const ::testing::TestParamInfo<LongValue>& info) { return std::string(info.param.name); });
+    test::CaseName{});
 
 // The text between the fence line that opens with `fence` and the next fence.
 std::string fenced_block(const std::string& text, const std::string& after, const std::string& fence) {

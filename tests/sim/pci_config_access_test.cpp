@@ -13,6 +13,7 @@
 #include "tests/support/recording_platform.h"
 #include "tests/support/sample_machines.h"
 #include "tests/support/test_machine.h"
+#include "tests/support/case_name.h"
 
 namespace vornax {
 namespace {
@@ -51,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Bios32Case{"OddAddress", {{0xE1235, true}}, true},
                       Bios32Case{"BadChecksumOnly", {{0xF0000, false}}, false},
                       Bios32Case{"BadChecksumThenGood", {{0xE8000, false}, {0xF4321, true}}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName{});
 
 // The direct method's scan: the probe of 0xCF8, a pass under the mechanism it
 // found (each pass here reads one configuration dword), a pass under
@@ -111,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScanCase{"Mech1Finds", 0x0F, true, {32}},
                       ScanCase{"Mech1FindsNothingNoSecondPass", 0x00, false, {32}},
                       ScanCase{"AllOnesIsMech1", 0xFF, false, {32}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName{});
 
 TEST(DirectScan, TellsTheSimulatedBridgesApart) {
   for (PciMechanism m : {PciMechanism::kOne, PciMechanism::kTwo}) {
@@ -171,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0, 2, 0, 0x0E, true,
                     {{Access::Kind::kOut, 1, 0xCFA, 0x00}, {Access::Kind::kOut, 1, 0xCF8, 0xF0}},
                     0xC20C}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName{});
 
 // A machine with a host bridge, a multi-function device with a hole at
 // function 1, and a PCI-to-PCI bridge to bus 5 where one function sits.

@@ -13,6 +13,7 @@
 
 #include "platform/sim/machine_file.h"
 #include "sim/sim_cli_process.h"
+#include "tests/support/case_name.h"
 
 namespace vornax::sim {
 namespace {
@@ -95,7 +96,7 @@ TEST_P(PlantedBesideTheMachine, IsRefusedAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PlantedBesideTheMachine, ::testing::ValuesIn(kPlanted),
-                         [](const ::testing::TestParamInfo<Planted>& info) { return std::string(info.param.name); });
+                         test::CaseName{});
 
 TEST(PlantedBesideTheMachine, AFileLargerThanAnyMachineIsNotRead) {
   ScratchDir dir;

@@ -11,6 +11,7 @@
 #include "platform/sim/machine_file.h"
 #include "eeprom/vcd_decode.h"
 #include "sim/sim_cli_process.h"
+#include "tests/support/case_name.h"
 
 namespace vornax::sim {
 namespace {
@@ -238,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionMistake{"NoSuchDate", {"--date=2026-02-30", "-nic=1"}, "--date=2026-02-30 is not a date"},
         OptionMistake{"UtilityArgumentsToShowMachine", {"--show-machine", "-nic=1"}, "--show-machine does not run"},
         OptionMistake{"MachineInNoDirectory", {"--machine=no-dir/m.json"}, "--machine=no-dir/m.json: no such directory"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName{});
 
 // A machine file that does not describe a machine ends with 65 (EX_DATAERR):
 // the utility does not run and the file is left as it was.

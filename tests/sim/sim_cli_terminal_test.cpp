@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sim/sim_cli_process.h"
+#include "tests/support/case_name.h"
 
 namespace vornax::sim {
 namespace {
@@ -108,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WayOut{"ExitCodeList", {"-exitcodes"}, 0, 0},
                       WayOut{"Interrupt", {"-?"}, 0, SIGINT}, WayOut{"Terminate", {"-?"}, 0, SIGTERM},
                       WayOut{"HangUp", {"-?"}, 0, SIGHUP}, WayOut{"Quit", {"-?"}, 0, SIGQUIT}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName{});
 
 // Before the banner nothing was changed, so nothing is put back.
 TEST(SimCliTerminal, AMistakeBeforeTheBannerSendsNoTerminalControl) {
