@@ -19,7 +19,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vornax;
-  using namespace vornax::fuzz;
   const std::string text(reinterpret_cast<const char*>(data), size);
 
   sim::MachineConfig config;

@@ -51,22 +51,17 @@ constexpr std::string_view kDefaultAddresses =
 
 constexpr uint32_t kBiosAreaStart = 0xE0000;
 constexpr int kEepromWords = 64;
-constexpr int kEepromAddressBits = 6;
 // Programming cycles far shorter than a real part's: each write is ready at
 // the first poll, so a run that programs the whole image stays quick.
 constexpr uint64_t kFastProgramTimeNs = 20'000;
 
 sim::MachineConfig small_pc() {
-  sim::AdapterConfig adapter;
-  adapter.family = sim::AdapterFamily::A;
-  adapter.eeprom.address_bits = kEepromAddressBits;
-  adapter.eeprom.words = test::sample_image(kEepromWords, 1);  // MAC 02:5A:3C:00:00:01
+  sim::AdapterConfig adapter = test::sample_adapter(3, test::kFamilyADeviceId, kEepromWords, 1);
   adapter.eeprom.program_time_ns = kFastProgramTimeNs;
-  sim::MachineConfig config;
+  sim::MachineConfig config = test::bench_of({adapter});  // MAC 02:5A:3C:00:00:01
   // The BIOS32 header where the search begins: the byte-by-byte search of the
   // whole BIOS area would dominate every run.
   config.bios32_headers = {sim::Bios32HeaderConfig{.address = kBiosAreaStart}};
-  config.adapters = {adapter};
   return config;
 }
 

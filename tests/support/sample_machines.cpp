@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/sim/pci_config_space.h"
+
 namespace vornax::test {
 namespace {
 
@@ -62,6 +64,12 @@ sim::AdapterConfig sample_adapter(uint8_t device, uint16_t device_id, int words,
   a.eeprom.address_bits = words == 256 ? 8 : 6;
   a.eeprom.words = sample_image(words, n);
   return a;
+}
+
+sim::AdapterConfig enabled(sim::AdapterConfig adapter) {
+  using Space = sim::PciConfigSpace;
+  adapter.pci.command = Space::kCommandIoSpace | Space::kCommandMemorySpace | Space::kCommandBusMaster;
+  return adapter;
 }
 
 sim::MachineConfig bench_of(std::vector<sim::AdapterConfig> adapters) {

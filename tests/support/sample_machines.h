@@ -31,6 +31,9 @@ sim::PciFunctionConfig pci_bridge(uint8_t bus, uint8_t device, uint8_t secondary
 // memory and I/O windows, so no two adapters of a bench overlap.
 sim::AdapterConfig sample_adapter(uint8_t device, uint16_t device_id, int words, uint8_t n);
 
+// The adapter as a BIOS leaves it: I/O and memory decoding and bus mastering on.
+sim::AdapterConfig enabled(sim::AdapterConfig adapter);
+
 // A host bridge and the adapters.
 sim::MachineConfig bench_of(std::vector<sim::AdapterConfig> adapters);
 // Two family A adapters (256 and 64 words) and one family B adapter.
