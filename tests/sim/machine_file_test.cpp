@@ -3,15 +3,14 @@
 // makes is refused with the field's path and the problem.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "app/run_sequence.h"
 #include "platform/sim/default_machine.h"
 #include "platform/sim/machine_file.h"
 #include "tests/support/test_machine.h"
 #include "tests/support/case_name.h"
+#include "tests/support/scratch_dir.h"
 
 namespace vornax::sim {
 namespace {
@@ -325,11 +324,9 @@ std::string fenced_block(const std::string& text, const std::string& after, cons
 }
 
 TEST(MachineFile, TheDocumentedExampleLoadsAndListsAsDocumented) {
-  std::ifstream in(std::string(VORNAX_SOURCE_DIR) + "/docs/machine-file.md");
-  std::stringstream doc;
-  doc << in.rdbuf();
-  const std::string json = fenced_block(doc.str(), "## A complete example", "```json");
-  const std::string listing = fenced_block(doc.str(), "The utility lists this machine as:", "```");
+  const std::string doc = test::read_file(std::string(VORNAX_SOURCE_DIR) + "/docs/machine-file.md");
+  const std::string json = fenced_block(doc, "## A complete example", "```json");
+  const std::string listing = fenced_block(doc, "The utility lists this machine as:", "```");
   ASSERT_FALSE(json.empty());
   ASSERT_FALSE(listing.empty());
 
