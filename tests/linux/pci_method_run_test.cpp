@@ -23,18 +23,8 @@ void PrintTo(const PciMethod* method, std::ostream* out) { *out << method->name;
 namespace test {
 namespace {
 
-std::string image_text() {
-  std::string text = "; batch image\r\n";
-  char word[8];
-  for (int k = 0; k < 256; ++k) {
-    std::snprintf(word, sizeof word, "%04X%s", 0x2000 + k, k % 8 == 7 ? "\r\n" : " ");
-    text += word;
-  }
-  return text;
-}
-
 void put_inputs(const ScratchDir& dir) {
-  dir.write("image.txt", image_text());
+  dir.write("image.txt", counting_image_text(256, 0x2000, "batch image"));
   dir.write("addresses.txt", "02AABBCCDD01\n02AABBCCDD02\n");
 }
 

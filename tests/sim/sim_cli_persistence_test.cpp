@@ -14,12 +14,14 @@
 #include "platform/sim/machine_file.h"
 #include "platform/sim/machine_journal.h"
 #include "sim/sim_cli_process.h"
+#include "tests/support/sample_machines.h"
 
 namespace vornax::sim {
 namespace {
 
 using cli::run_sim;
 using cli::HeldLock;
+using test::counting_image_text;
 using test::ScratchDir;
 using cli::SimProcess;
 using test::read_file;
@@ -31,17 +33,11 @@ constexpr int kAdapter1Words = 256;
 
 // Image word k is 0x1000 + k: unlike every word of the bench and unlike an
 // erased word.
+constexpr uint16_t kFirstImageValue = 0x1000;
+uint16_t image_word(int k) { return static_cast<uint16_t>(kFirstImageValue + k); }
 std::string image_text() {
-  std::string text = "; every word differs from the bench's\r\n";
-  char word[8];
-  for (int k = 0; k < kAdapter1Words; ++k) {
-    std::snprintf(word, sizeof word, "%04X%s", 0x1000 + k, k % 8 == 7 ? "\r\n" : " ");
-    text += word;
-  }
-  return text;
+  return counting_image_text(kAdapter1Words, kFirstImageValue, "every word differs from the bench's");
 }
-
-uint16_t image_word(int k) { return static_cast<uint16_t>(0x1000 + k); }
 
 // The bench after the first `cycles` cycles of programming image.txt into adapter 1.
 MachineConfig bench_after(uint64_t cycles) {

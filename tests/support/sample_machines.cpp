@@ -91,12 +91,12 @@ sim::MachineConfig eight_adapter_bench() {
   return bench_of(std::move(a));
 }
 
-std::string counting_image_text(int words) {
+std::string counting_image_text(int words, uint16_t first, const std::string& comment) {
   constexpr int kWordsPerLine = 8;
-  std::string text;
+  std::string text = comment.empty() ? "" : "; " + comment + "\r\n";
   char word[16];
   for (int k = 0; k < words; ++k) {
-    std::snprintf(word, sizeof word, "%x", 0x1000 + k);
+    std::snprintf(word, sizeof word, "%04X", (first + k) & 0xFFFF);
     text += word;
     text += k % kWordsPerLine == kWordsPerLine - 1 ? "\r\n" : " ";
   }

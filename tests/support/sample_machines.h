@@ -41,7 +41,8 @@ sim::MachineConfig sample_bench();
 // A production bench: four family A adapters with 256 words, two with 64, two family B.
 sim::MachineConfig eight_adapter_bench();
 
-// An image file of `words` words counting up from 0x1000, eight a line.
-std::string counting_image_text(int words);
+// An image file of `words` words counting up from `first`, eight a line, after
+// a comment line when one is given.
+std::string counting_image_text(int words, uint16_t first = 0x1000, const std::string& comment = "");
 
 }  // namespace vornax::test
