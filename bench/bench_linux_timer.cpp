@@ -11,38 +11,11 @@
 #include "hw/timing.h"
 #include "platform/linux/monotonic_timer.h"
 #include "platform/linux/real_linux_system.h"
+#include "tests/support/recording_platform.h"
 
 namespace {
 
 using vornax::kTickNanoseconds;
-
-// Ports, memory, console and calendar that the waits never use.
-struct Unused : vornax::PortIo, vornax::PhysicalMemory, vornax::Console, vornax::Calendar {
-  uint8_t in8(uint16_t) override { return 0xFF; }
-  uint16_t in16(uint16_t) override { return 0xFFFF; }
-  uint32_t in32(uint16_t) override { return 0xFFFFFFFF; }
-  void out8(uint16_t, uint8_t) override {}
-  void out16(uint16_t, uint16_t) override {}
-  void out32(uint16_t, uint32_t) override {}
-  uint8_t read8(uint32_t) override { return 0xFF; }
-  uint16_t read16(uint32_t) override { return 0xFFFF; }
-  uint32_t read32(uint32_t) override { return 0xFFFFFFFF; }
-  void write8(uint32_t, uint8_t) override {}
-  void write16(uint32_t, uint16_t) override {}
-  void write32(uint32_t, uint32_t) override {}
-  uint8_t bios_read8(uint32_t) override { return 0xFF; }
-  void write(std::string_view) override {}
-  void clear_screen() override {}
-  bool key_available() override { return false; }
-  void read_key() override {}
-  vornax::LocalDate today() override { return {}; }
-};
-
-struct NoPci : vornax::PciConfigAccess {
-  bool detect() override { return false; }
-  uint32_t read(uint16_t, uint16_t, uint16_t, uint16_t) override { return 0xFFFFFFFF; }
-  void write(uint16_t, uint16_t, uint16_t, uint16_t, uint32_t) override {}
-};
 
 double percentile(std::vector<double>& values, double fraction) {
   auto at = values.begin() + static_cast<std::ptrdiff_t>(fraction * static_cast<double>(values.size() - 1));
@@ -56,9 +29,8 @@ void BM_DelayTicksOvershoot(benchmark::State& state) {
   const auto n = static_cast<uint16_t>(state.range(0));
   vornax::RealLinuxSystem sys;
   vornax::MonotonicTimer timer(sys);
-  Unused unused;
-  NoPci no_pci;
-  vornax::Platform platform{unused, unused, timer, unused, unused, no_pci};
+  vornax::test::RecordingPlatform unused;  // ports, memory, console, calendar and PCI: the waits use none
+  vornax::Platform platform = unused.around(timer);
   std::vector<double> overshoot_ns;
   overshoot_ns.reserve(1 << 16);
   for (auto _ : state) {

@@ -6,61 +6,47 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/run_sequence.h"
-#include "bench/bench_machines.h"
-#include "bench/protocol_floor.h"
-#include "bench/scratch_dir.h"
-#include "platform/sim/sim_machine.h"
+#include "tests/support/run_utility.h"
+#include "tests/support/sample_machines.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/test_machine.h"
 
 namespace vornax {
 namespace {
 
+using test::ScratchDir;
+
 // Family A adapters with 256-word parts.
 sim::MachineConfig fixture(int adapters) {
   std::vector<sim::AdapterConfig> a;
-  for (int i = 0; i < adapters; ++i) a.push_back(bench::adapter(static_cast<uint8_t>(3 + i), false, 8));
-  return bench::machine(a);
-}
-
-void write_image(const bench::Scratch& scratch) {
-  std::ofstream image(scratch.at("IMAGE.TXT"));
-  for (int k = 0; k < 256; ++k) image << std::hex << (0x1000 + k) << (k % 8 == 7 ? "\r\n" : " ");
+  for (uint8_t i = 0; i < adapters; ++i) a.push_back(test::sample_adapter(3 + i, test::kFamilyADeviceId, 256, 3 + i));
+  return test::bench_of(a);
 }
 
 // Modelled nanoseconds of one whole run.
-uint64_t run_fixture(const bench::Scratch& scratch, int adapters, bool parallel, double* host_ns = nullptr) {
-  {
-    std::ofstream addresses(scratch.at("ADDRESSES.TXT"));
-    for (int i = 0; i < adapters; ++i) addresses << "02AABBCCDD0" << i << "\r\n";
-  }
-  bench::NullConsole console;
-  bench::NullCalendar calendar;
-  sim::SimMachine m(fixture(adapters), console, calendar);
-  std::vector<std::string> args = {"vornax", "IMAGE.TXT", "eelog.dat", "-all"};
-  std::filesystem::copy_file(scratch.at("ADDRESSES.TXT"), scratch.at("eelog.dat"),
-                             std::filesystem::copy_options::overwrite_existing);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+uint64_t run_fixture(const ScratchDir& scratch, int adapters, bool parallel, double* host_ns = nullptr) {
+  std::string addresses;
+  for (int i = 0; i < adapters; ++i) addresses += "02AABBCCDD0" + std::to_string(i) + "\r\n";
+  scratch.write("ADDRESSES.TXT", addresses);
+  scratch.write("eelog.dat", addresses);
+  test::TestMachine m(fixture(adapters), test::TestConsole::Keep::kNothing);
   const auto start = std::chrono::steady_clock::now();
-  const RunSettings settings{parallel, scratch.work_dir()};
-  if (run_program(m.platform(), static_cast<int>(args.size()), argv.data(), settings) != 0) std::abort();
+  if (test::run_utility(m.platform(), {"IMAGE.TXT", "eelog.dat", "-all"}, RunSettings{parallel, scratch.work_dir()}) != 0)
+    std::abort();
   if (host_ns) *host_ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-  if (m.violations() != 0) std::abort();
-  return m.clock().now_ns();
+  if (m.machine.violations() != 0) std::abort();
+  return m.machine.clock().now_ns();
 }
 
 void BM_AllAdapters(benchmark::State& state) {
   const int adapters = static_cast<int>(state.range(0));
   const bool parallel = state.range(1) != 0;
-  bench::Scratch scratch;
-  write_image(scratch);
+  ScratchDir scratch;
+  scratch.write("IMAGE.TXT", test::counting_image_text(256));
   const double one_alone_ns = static_cast<double>(run_fixture(scratch, 1, false));
   uint64_t modelled_ns = 0;
   double host_ns = 0;

@@ -19,12 +19,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "bench/bench_machines.h"
 #include "platform/sim/machine_file.h"
+#include "tests/support/sample_machines.h"
+#include "tests/support/scratch_dir.h"
 
 #ifndef VORNAX_SIM_PATH
 #error "VORNAX_SIM_PATH must name the vornax-sim executable"
@@ -34,38 +34,29 @@ namespace vornax {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace vornax::bench;
 
 constexpr const char* kMachineFile = "m.json";
 constexpr const char* kStatsFile = "stats.txt";
 constexpr const char* kModelledLine = "modelled_seconds: ";
 constexpr int kImageWords = 256;
-constexpr int kWordsPerLine = 8;
 
 // The scratch directory the processes run in, removed after the benchmarks.
-class BenchDir {
+class BenchDir : public test::ScratchDir {
  public:
-  BenchDir() {
-    const char* base = std::getenv("VORNAX_BENCH_DIR");
-    std::string pattern = (fs::absolute(base ? base : ".") / "vornax-bench-process-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
+  BenchDir() : ScratchDir(base()) {
     struct statfs info {};
-    on_tmpfs_ = ::statfs(path_.c_str(), &info) == 0 && info.f_type == TMPFS_MAGIC;
+    on_tmpfs_ = ::statfs(path().c_str(), &info) == 0 && info.f_type == TMPFS_MAGIC;
     if (on_tmpfs_)
       std::fprintf(stderr, "note: %s is on tmpfs, where flushing costs nothing; set VORNAX_BENCH_DIR to a directory "
-                           "on a disk for figures a user sees\n", path_.c_str());
+                           "on a disk for figures a user sees\n", path().c_str());
   }
-  ~BenchDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-  std::string at(const std::string& name) const { return (path_ / name).string(); }
   bool on_tmpfs() const { return on_tmpfs_; }
 
  private:
-  fs::path path_;
+  static std::string base() {
+    const char* base = std::getenv("VORNAX_BENCH_DIR");
+    return base ? base : ".";
+  }
   bool on_tmpfs_ = false;
 };
 
@@ -130,7 +121,7 @@ void process_bench(benchmark::State& state, const sim::MachineConfig& machine, c
   double host_s = 0, cpu_s = 0, modelled_s = 0;
   long peak_kib = 0;
   for (auto _ : state) {
-    std::ofstream(bench_dir().at(kMachineFile), std::ios::binary | std::ios::trunc) << machine_text;
+    bench_dir().write(kMachineFile, machine_text);
     prepare();
     const ProcessRun run = run_process(args);
     state.SetIterationTime(run.host_s);
@@ -149,26 +140,25 @@ void process_bench(benchmark::State& state, const sim::MachineConfig& machine, c
   state.counters["on_tmpfs"] = bench_dir().on_tmpfs() ? 1 : 0;
 }
 
+// One family A adapter with 256 words.
+sim::MachineConfig one_adapter() { return test::bench_of({test::sample_adapter(3, test::kFamilyADeviceId, 256, 3)}); }
+
 void BM_ProcessDiscoverEightAdapters(benchmark::State& state) {
-  process_bench(state, machine(eight_adapters()), {}, [] {});
+  process_bench(state, test::eight_adapter_bench(), {}, [] {});
 }
 
 // "IMAGE.TXT ADDRESSES.TXT -nic=1" on one family A adapter with 256 words.
 void BM_ProcessImageAndMac256(benchmark::State& state) {
-  {
-    std::ofstream image(bench_dir().at("IMAGE.TXT"));
-    for (int k = 0; k < kImageWords; ++k)
-      image << std::hex << (0x1000 + k) << (k % kWordsPerLine == kWordsPerLine - 1 ? "\r\n" : " ");
-  }
-  process_bench(state, machine({adapter(3, false, 8)}), {"IMAGE.TXT", "ADDRESSES.TXT", "-nic=1"}, [] {
-    std::ofstream(bench_dir().at("ADDRESSES.TXT")) << "02AABBCCDD01\r\n";
+  bench_dir().write("IMAGE.TXT", test::counting_image_text(kImageWords));
+  process_bench(state, one_adapter(), {"IMAGE.TXT", "ADDRESSES.TXT", "-nic=1"}, [] {
+    bench_dir().write("ADDRESSES.TXT", "02AABBCCDD01\r\n");
     fs::remove(bench_dir().at("eelog.dat"));
   });
 }
 
 // "-nic=1 -dump" on one family A adapter with 256 words.
 void BM_ProcessDump256(benchmark::State& state) {
-  process_bench(state, machine({adapter(3, false, 8)}), {"-nic=1", "-dump"}, [] {
+  process_bench(state, one_adapter(), {"-nic=1", "-dump"}, [] {
     for (const auto& entry : fs::directory_iterator(bench_dir().path()))
       if (entry.path().extension() == ".EEP") fs::remove(entry.path());
   });

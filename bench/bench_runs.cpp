@@ -10,22 +10,24 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/run_sequence.h"
-#include "bench/bench_machines.h"
 #include "bench/protocol_floor.h"
-#include "bench/scratch_dir.h"
 #include "pci/discovery.h"
 #include "platform/sim/sim_machine.h"
+#include "tests/support/run_utility.h"
+#include "tests/support/sample_machines.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/test_calendar.h"
+#include "tests/support/test_console.h"
 
 namespace vornax {
 namespace {
 
 using namespace vornax::bench;
+using test::ScratchDir;
 
 // Discovery's EEPROM work for one adapter: size detection (family A), the
 // checksum word, three MAC words, two PWA words, and the settle wait.
@@ -58,8 +60,8 @@ void report(benchmark::State& state, uint64_t virtual_ns, double host_ns, uint64
 // construction and destruction are outside the timing.
 template <typename Work>
 void run_bench(benchmark::State& state, const sim::MachineConfig& config, uint64_t floor_ns, Work work) {
-  NullConsole console;
-  NullCalendar calendar;
+  test::TestConsole console(test::TestConsole::Keep::kNothing);
+  test::TestCalendar calendar;
   uint64_t virtual_ns = 0;
   double host_ns = 0;
   uint64_t runs = 0;
@@ -81,16 +83,15 @@ void run_bench(benchmark::State& state, const sim::MachineConfig& config, uint64
   report(state, virtual_ns, host_ns, floor_ns, runs);
 }
 
-int run(sim::SimMachine& m, const Scratch& scratch, std::vector<std::string> args) {
-  args.insert(args.begin(), "vornax");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  return run_program(m.platform(), static_cast<int>(args.size()), argv.data(), RunSettings{false, scratch.work_dir()});
+int run(sim::SimMachine& m, const ScratchDir& scratch, std::vector<std::string> args) {
+  return test::run_utility(m.platform(), std::move(args), RunSettings{false, scratch.work_dir()});
 }
 
+// One family A adapter with 256 words.
+sim::MachineConfig one_adapter() { return test::bench_of({test::sample_adapter(3, test::kFamilyADeviceId, 256, 3)}); }
+
 void BM_DiscoverEightAdapters(benchmark::State& state) {
-  const sim::MachineConfig config = machine(eight_adapters());
+  const sim::MachineConfig config = test::eight_adapter_bench();
   uint64_t floor_ns = 0;
   for (const sim::AdapterConfig& a : config.adapters) floor_ns += discovery_floor_ns(a, config.costs.spin_ns);
   run_bench(state, config, floor_ns, [](sim::SimMachine& m) {
@@ -102,18 +103,15 @@ void BM_DiscoverEightAdapters(benchmark::State& state) {
 // "IMAGE.TXT ADDRESSES.TXT -nic=1" on one family A adapter with 256 words:
 // discovery, words 3 to 255, the checksum, words 0 to 2, the checksum, the MAC read back.
 void BM_ProgramImageAndMac256(benchmark::State& state) {
-  Scratch scratch;
-  {
-    std::ofstream image(scratch.at("IMAGE.TXT"));
-    for (int k = 0; k < 256; ++k) image << std::hex << (0x1000 + k) << (k % 8 == 7 ? "\r\n" : " ");
-  }
-  const sim::MachineConfig config = machine({adapter(3, false, 8)});
+  ScratchDir scratch;
+  scratch.write("IMAGE.TXT", test::counting_image_text(256));
+  const sim::MachineConfig config = one_adapter();
   const uint64_t writes = 253 + 1 + 3 + 1;
   const uint64_t ticks = writes * write_floor_ticks(8) + 2 * read_floor_ticks(8, 256) + 3 * read_floor_ticks(8);
   const uint64_t floor_ns = ticks * kTickNs + discovery_floor_ns(config.adapters[0], config.costs.spin_ns);
   run_bench(state, config, floor_ns, [&scratch](sim::SimMachine& m) {
     // A fresh address file and no log: the log would record the address as handed out.
-    std::ofstream(scratch.at("ADDRESSES.TXT")) << "02AABBCCDD01\r\n";
+    scratch.write("ADDRESSES.TXT", "02AABBCCDD01\r\n");
     std::filesystem::remove(scratch.at("eelog.dat"));
     if (run(m, scratch, {"IMAGE.TXT", "ADDRESSES.TXT", "-nic=1"}) != 0) std::abort();
   });
@@ -121,12 +119,12 @@ void BM_ProgramImageAndMac256(benchmark::State& state) {
 
 // "-nic=1 -dump" on one family A adapter with 256 words: discovery and one read of all words.
 void BM_Dump256(benchmark::State& state) {
-  Scratch scratch;
-  const sim::MachineConfig config = machine({adapter(3, false, 8)});
+  ScratchDir scratch;
+  const sim::MachineConfig config = one_adapter();
   const uint64_t floor_ns =
       read_floor_ticks(8, 256) * kTickNs + discovery_floor_ns(config.adapters[0], config.costs.spin_ns);
   run_bench(state, config, floor_ns, [&scratch](sim::SimMachine& m) {
-    for (const auto& entry : std::filesystem::directory_iterator(scratch.path))
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.path()))
       if (entry.path().extension() == ".EEP") std::filesystem::remove(entry.path());
     if (run(m, scratch, {"-nic=1", "-dump"}) != 0) std::abort();
   });

@@ -12,6 +12,8 @@
 #include "hw/timing.h"
 #include "pci/conf1_access.h"
 #include "platform/sim/sim_machine.h"
+#include "tests/support/sample_machines.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -21,41 +23,23 @@ namespace sim = vornax::sim;
 constexpr double kRequiredRatio = 20.0;
 constexpr uint32_t kClockLine = 0x01;  // toggled with select low: the part ignores it
 
-class NullConsole : public vornax::Console {
- public:
-  void write(std::string_view) override {}
-  void clear_screen() override {}
-  bool key_available() override { return false; }
-  void read_key() override {}
-};
-
-class NullCalendar : public vornax::Calendar {
- public:
-  vornax::LocalDate today() override { return {}; }
-};
-
+// A family A adapter, then a family B adapter, as a BIOS leaves them.
 sim::MachineConfig two_adapters() {
-  sim::MachineConfig config;
-  sim::AdapterConfig a;
-  a.pci.command = 0x0007;
-  sim::AdapterConfig b = a;
-  b.pci.device = 4;
-  b.pci.device_id = 0x2F21;
-  b.pci.bars = {0xFEAFF000, 0, 0, 0, 0, 0};
-  b.family = sim::AdapterFamily::B;
-  config.adapters = {a, b};
-  return config;
+  using namespace vornax::test;
+  return bench_of({enabled(sample_adapter(3, kFamilyADeviceId, 64, 1)),
+                   enabled(sample_adapter(4, kFamilyBDeviceId, 64, 2))});
 }
 
-// Runs `step` over and over and reports virtual time, host time and ratio.
-void run(benchmark::State& state, const std::function<void(Platform&)>& step) {
-  NullConsole console;
-  NullCalendar calendar;
-  sim::SimMachine machine(two_adapters(), console, calendar);
+// Runs `step` over and over on adapter `adapter`'s register and reports
+// virtual time, host time and ratio.
+void run(benchmark::State& state, size_t adapter, const std::function<void(Platform&, uint32_t reg)>& step) {
+  vornax::test::TestMachine test_machine(two_adapters(), vornax::test::TestConsole::Keep::kNothing);
+  sim::SimMachine& machine = test_machine.machine;
   Platform& p = machine.platform();
+  const uint32_t reg = machine.adapter(adapter).register_address;
   const uint64_t virtual_start = machine.clock().now_ns();
   const auto host_start = std::chrono::steady_clock::now();
-  for (auto _ : state) step(p);
+  for (auto _ : state) step(p, reg);
   const auto host_ns = static_cast<double>(
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - host_start).count());
   const auto virtual_ns = static_cast<double>(machine.clock().now_ns() - virtual_start);
@@ -71,8 +55,7 @@ void run(benchmark::State& state, const std::function<void(Platform&)>& step) {
 // One clocked bit of the EEPROM protocol on a family A adapter: read-modify-
 // write of the 8-bit port, then the two-tick wait.
 void BM_FamilyAClockEdges(benchmark::State& state) {
-  run(state, [](Platform& p) {
-    const uint32_t port = 0xE000 + 0x0E;
+  run(state, 0, [](Platform& p, uint32_t port) {
     const uint32_t value = vornax::reg_read(p, port, vornax::kFamilyAAccess);
     vornax::reg_write(p, port, value ^ kClockLine, vornax::kFamilyAAccess);
     vornax::delay_ticks(p, 2);
@@ -81,8 +64,7 @@ void BM_FamilyAClockEdges(benchmark::State& state) {
 
 // The same on a family B adapter: every access is a switch into protected mode.
 void BM_FamilyBClockEdges(benchmark::State& state) {
-  run(state, [](Platform& p) {
-    const uint32_t address = 0xFEAFF000 + 0x10;
+  run(state, 1, [](Platform& p, uint32_t address) {
     const uint32_t value = vornax::reg_read(p, address, vornax::kFamilyBAccess);
     vornax::reg_write(p, address, value ^ kClockLine, vornax::kFamilyBAccess);
     vornax::delay_ticks(p, 2);
@@ -91,7 +73,7 @@ void BM_FamilyBClockEdges(benchmark::State& state) {
 
 // The longest wait in use, and a configuration read.
 void BM_WaitsAndConfigReads(benchmark::State& state) {
-  run(state, [](Platform& p) {
+  run(state, 0, [](Platform& p, uint32_t) {
     vornax::delay_us(p, 100);
     benchmark::DoNotOptimize(vornax::Conf1Access(p.ports, p.memory).read(0, 3, 0, 0x00));
   });

@@ -15,6 +15,8 @@
 #include "platform/platform.h"
 #include "platform/sim/machine_config.h"
 #include "platform/sim/sim_machine.h"
+#include "tests/support/sample_machines.h"
+#include "tests/support/test_machine.h"
 
 namespace vornax {
 namespace {
@@ -23,35 +25,27 @@ using bench::kProgramTimeNs;
 using bench::kTickNs;
 using bench::read_floor_ticks;
 using bench::write_floor_ticks;
-using NullConsole = bench::NullConsole;
-using NullCalendar = bench::NullCalendar;
-
-constexpr uint16_t kPciCommandIoMemoryMaster = 0x0007;
 
 struct Bench {
-  NullConsole console;
-  NullCalendar calendar;
-  sim::SimMachine machine;
+  test::TestMachine test_machine;
+  sim::SimMachine& machine;
   uint32_t reg;
   AccessMode mode;
   int16_t words;
   WaitScheduler scheduler;
   PartPacing pacing;
 
+  // One adapter of the family, as a BIOS leaves it, with a part of 2^address_bits words.
   static sim::MachineConfig config(sim::AdapterFamily family, int address_bits) {
-    sim::AdapterConfig adapter;
-    adapter.family = family;
-    adapter.pci.device_id = family == sim::AdapterFamily::A ? 0x2F11 : 0x2F21;
-    adapter.pci.command = kPciCommandIoMemoryMaster;
-    adapter.eeprom.address_bits = address_bits;
+    const uint16_t device_id = family == sim::AdapterFamily::A ? test::kFamilyADeviceId : test::kFamilyBDeviceId;
+    sim::AdapterConfig adapter = test::enabled(test::sample_adapter(3, device_id, 1 << address_bits, 1));
     adapter.eeprom.program_time_ns = kProgramTimeNs;
-    sim::MachineConfig c;
-    c.adapters.push_back(adapter);
-    return c;
+    return test::bench_of({adapter});
   }
 
   Bench(sim::AdapterFamily family, int address_bits)
-      : machine(config(family, address_bits), console, calendar),
+      : test_machine(config(family, address_bits), test::TestConsole::Keep::kNothing),
+        machine(test_machine.machine),
         reg(machine.adapter(0).register_address),
         mode(family == sim::AdapterFamily::A ? kFamilyAAccess : kFamilyBAccess),
         words(static_cast<int16_t>(1 << address_bits)),

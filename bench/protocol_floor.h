@@ -5,9 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
-
-#include "platform/platform.h"
 
 namespace vornax::bench {
 
@@ -68,18 +65,5 @@ inline uint64_t detect_size_floor_ticks(int address_bits) {
   return 3 * kBitSentTicks + static_cast<uint64_t>(address_bits) * (2 + 2) + kEndTicks;
 }
 inline constexpr uint64_t kDetectSizeSpins = 32;  // two spin loops per slow data bit
-
-class NullConsole : public Console {
- public:
-  void write(std::string_view) override {}
-  void clear_screen() override {}
-  bool key_available() override { return false; }
-  void read_key() override {}
-};
-
-class NullCalendar : public Calendar {
- public:
-  LocalDate today() override { return {2026, 12, 16}; }
-};
 
 }  // namespace vornax::bench

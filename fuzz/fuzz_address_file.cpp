@@ -28,14 +28,19 @@
 #include "files/address_log.h"
 #include "files/dos_text.h"
 #include "fuzz/fuzz_check.h"
-#include "fuzz/fuzz_platform.h"
 #include "fuzz/scratch_dir.h"
+#include "tests/support/test_calendar.h"
+#include "tests/support/test_console.h"
 
 namespace vornax::fuzz {
 namespace {
 
 constexpr const char* kAddressFile = "addr.txt";
 constexpr const char* kLogFile = "eelog.dat";
+
+// A date whose fields differ in width, so the log's "%d/%d/%d" is seen whole.
+constexpr LocalDate kFuzzDate{2031, 7, 14};
+constexpr std::string_view kFuzzDateText = "7/14/2031";
 
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
@@ -131,8 +136,8 @@ struct FileRun {
 
 // One run of the file operation; the log must be written.
 FileRun run_file_operation(const char* address_file) {
-  FuzzCalendar calendar;
-  FuzzConsole console;
+  test::TestCalendar calendar(kFuzzDate);
+  test::TestConsole console;
   FileRun run;
   const AddressFileResult result =
       assign_from_address_file({scratch().work_dir(), calendar, console}, address_file, kLogFile,
@@ -140,7 +145,7 @@ FileRun run_file_operation(const char* address_file) {
   FUZZ_CHECK(result.outcome == AddressFileOutcome::kDone);
   FUZZ_CHECK(result.programmed == !run.programmed.empty());
   FUZZ_CHECK(std::ifstream(scratch().at(kLogFile)).good());
-  run.log = scratch().read_file(kLogFile);
+  run.log = scratch().read(kLogFile);
   return run;
 }
 
@@ -165,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The file operation, then its log as the next run's address file.
   scratch().empty();
-  scratch().write_file(kAddressFile, raw);
+  scratch().write(kAddressFile, std::string(raw));
   const FileRun first = run_file_operation(kAddressFile);
   FUZZ_CHECK(first.log == log);
   FUZZ_CHECK(first.programmed.size() == (chosen ? 1u : 0u));

@@ -25,7 +25,7 @@
 #include "common/result_codes.h"
 #include "fuzz/fuzz_args.h"
 #include "fuzz/fuzz_check.h"
-#include "fuzz/fuzz_platform.h"
+#include "tests/support/test_console.h"
 
 namespace vornax::fuzz {
 namespace {
@@ -177,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < cl->original.size(); ++i) FUZZ_CHECK(cl->arg(i) == cl->original[i]);
 
   const uint8_t adapter_count = cl->rest.empty() ? 1 : static_cast<uint8_t>(cl->rest[0]);
-  FuzzConsole console;
+  test::TestConsole console;
   RunOptions options;
   options.override_id = override_id;
   try {

@@ -13,13 +13,12 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "fuzz/fuzz_platform.h"
+#include "tests/support/test_machine.h"
 #include "platform/sim/machine_file.h"
 #include "platform/sim/sim_machine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vornax;
-  using namespace vornax::fuzz;
   const std::string text(reinterpret_cast<const char*>(data), size);
 
   sim::MachineConfig config;
@@ -30,10 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
 
-  FuzzConsole console;
-  FuzzCalendar calendar;
   try {
-    sim::SimMachine machine(config, console, calendar);
+    test::TestMachine machine(config);
   } catch (const std::invalid_argument& refused) {
     std::fprintf(stderr, "the simulated PC refused: %s\n", refused.what());
     FUZZ_CHECK(!"the loader accepted a machine the simulated PC refuses");

@@ -29,9 +29,9 @@
 #include "eeprom/checksum.h"
 #include "fuzz/fuzz_args.h"
 #include "fuzz/fuzz_check.h"
-#include "fuzz/fuzz_platform.h"
 #include "fuzz/scratch_dir.h"
-#include "platform/sim/sim_machine.h"
+#include "tests/support/sample_machines.h"
+#include "tests/support/test_machine.h"
 
 namespace vornax::fuzz {
 namespace {
@@ -51,38 +51,17 @@ constexpr std::string_view kDefaultAddresses =
 
 constexpr uint32_t kBiosAreaStart = 0xE0000;
 constexpr int kEepromWords = 64;
-constexpr int kEepromAddressBits = 6;
 // Programming cycles far shorter than a real part's: each write is ready at
 // the first poll, so a run that programs the whole image stays quick.
 constexpr uint64_t kFastProgramTimeNs = 20'000;
 
-// MAC 02:5A:3C:00:00:01, PWA 123456-078, configuration word 0x4020, and the
-// last word making the sum the checksum target.
-std::vector<uint16_t> starting_words() {
-  std::vector<uint16_t> w(kEepromWords, 0);
-  w[0] = 0x5A02;
-  w[1] = 0x003C;
-  w[2] = 0x0100;
-  w[kPwaWord] = 0x1234;
-  w[kPwaWord + 1] = 0x5678;
-  w[kConfigWord] = 0x4020;
-  uint16_t sum = 0;
-  for (int i = 0; i + 1 < kEepromWords; ++i) sum = static_cast<uint16_t>(sum + w[static_cast<size_t>(i)]);
-  w.back() = static_cast<uint16_t>(kChecksumTarget - sum);
-  return w;
-}
-
 sim::MachineConfig small_pc() {
-  sim::AdapterConfig adapter;
-  adapter.family = sim::AdapterFamily::A;
-  adapter.eeprom.address_bits = kEepromAddressBits;
-  adapter.eeprom.words = starting_words();
+  sim::AdapterConfig adapter = test::sample_adapter(3, test::kFamilyADeviceId, kEepromWords, 1);
   adapter.eeprom.program_time_ns = kFastProgramTimeNs;
-  sim::MachineConfig config;
+  sim::MachineConfig config = test::bench_of({adapter});  // MAC 02:5A:3C:00:00:01
   // The BIOS32 header where the search begins: the byte-by-byte search of the
   // whole BIOS area would dominate every run.
   config.bios32_headers = {sim::Bios32HeaderConfig{.address = kBiosAreaStart}};
-  config.adapters = {adapter};
   return config;
 }
 
@@ -98,8 +77,8 @@ bool equals_ignoring_case(std::string_view a, std::string_view upper) {
 // What a run may leave in its directory: the inputs, the log with the
 // address pool's lock file beside it, and dumps. A temporary log never stays.
 void check_files(std::string_view image, std::string_view addresses) {
-  FUZZ_CHECK(scratch().read_file(kImageFile) == image);
-  FUZZ_CHECK(scratch().read_file(kAddressFile) == addresses);
+  FUZZ_CHECK(scratch().read(kImageFile) == image);
+  FUZZ_CHECK(scratch().read(kAddressFile) == addresses);
   for (const auto& entry : std::filesystem::directory_iterator(scratch().path())) {
     const std::string name = entry.path().filename().string();
     const bool dump = name.size() == 12 && name.ends_with(".EEP");
@@ -138,18 +117,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& a : cl->original) no_checksum |= equals_ignoring_case(a, "-NOCHKSUM");
 
   scratch().empty();
-  scratch().write_file(kImageFile, image);
-  scratch().write_file(kAddressFile, addresses);
+  scratch().write(kImageFile, std::string(image));
+  scratch().write(kAddressFile, std::string(addresses));
 
-  FuzzConsole console;
-  FuzzCalendar calendar;
-  sim::SimMachine machine(small_pc(), console, calendar);
+  test::TestMachine t(small_pc());
+  sim::SimMachine& machine = t.machine;
   const RunSettings settings{false, scratch().work_dir()};
   const int code = run_program(machine.platform(), cl->argc(), cl->argv.data(), settings);
   check_exit_code(code);
   FUZZ_CHECK(machine.violations() == 0);
-  FUZZ_CHECK(console.output.find("Error: Writing EEPROM") == std::string::npos);
-  FUZZ_CHECK(console.output.find("timed out") == std::string::npos);
+  FUZZ_CHECK(t.console.output.find("Error: Writing EEPROM") == std::string::npos);
+  FUZZ_CHECK(t.console.output.find("timed out") == std::string::npos);
   if (!no_checksum) {
     sim::EepromModel& eeprom = *machine.adapter(0).eeprom;
     uint16_t sum = 0;

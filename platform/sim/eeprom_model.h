@@ -54,8 +54,16 @@ const char* to_string(EepromViolation violation);
 
 class EepromModel {
  public:
-  // Shortest clock high or low time the part accepts while selected.
-  static constexpr uint64_t kMinClockHalfNs = 250;
+  // The part's timing limits, as a data sheet of the class gives them at 5 V.
+  // The model counts a clock half shorter than its minimum as a violation;
+  // tests that watch the lines hold every access to the others.
+  static constexpr uint64_t kMinClockHalfNs = 250;     // clock high or low while selected
+  static constexpr uint64_t kMinSelectLowNs = 250;     // select low between two commands
+  static constexpr uint64_t kMinSelectSetupNs = 50;    // select high before the clock first rises
+  static constexpr uint64_t kMinDataSetupNs = 100;     // data-in steady before the clock rises
+  static constexpr uint64_t kMinDataHoldNs = 100;      // data-in steady after the clock rose
+  static constexpr uint64_t kMaxDataOutDelayNs = 250;  // data-out valid after the clock rose
+  static constexpr uint64_t kMaxStatusDelayNs = 250;   // data-out shows busy or ready after select rose
 
   EepromModel(VirtualClock& clock, EepromConfig config);
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/exit_releases.h"
+#include "tests/support/case_name.h"
 
 namespace vornax {
 namespace {
@@ -87,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(EveryWayOut, ExitReleases,
                          ::testing::Values(WayOut{"Exit", 0}, WayOut{"Sigint", SIGINT}, WayOut{"Sigterm", SIGTERM},
                                            WayOut{"Sighup", SIGHUP}, WayOut{"Sigquit", SIGQUIT},
                                            WayOut{"Sigpipe", SIGPIPE}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName{});
 
 // A signal that comes while the releases run at exit waits for them, then
 // ends the process without running any of them again.
@@ -128,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
     StartedIgnored, IgnoredSignal,
     ::testing::Values(IgnoredCase{"StaysIgnored", IgnoredSignals::kStayIgnored, "XI", 0},
                       IgnoredCase{"EndsTheRun", IgnoredSignals::kEndTheRun, "X", SIGHUP}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName{});
 
 }  // namespace
 }  // namespace vornax

@@ -8,7 +8,8 @@
 
 #include <string>
 
-#include "hw/recording_platform.h"
+#include "tests/support/recording_platform.h"
+#include "tests/support/case_name.h"
 
 namespace vornax {
 namespace {
@@ -40,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"BothFailed",
                          {kTimedOut, kChecksumUnverified},
                          "EEPROM Command timed out.Error: Writing EEPROM addr FF failed."}),
-    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    test::CaseName{});
 
 }  // namespace
 }  // namespace vornax

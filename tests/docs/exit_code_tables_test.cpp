@@ -3,13 +3,12 @@
 // finds the same codes wherever they look.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/sim/sim_command_line.h"
+#include "tests/support/scratch_dir.h"
 #ifdef VORNAX_DOCS_WITH_VORNAX
 #include "platform/linux/vornax_command_line.h"
 #endif
@@ -18,10 +17,7 @@ namespace vornax::test {
 namespace {
 
 std::string read_source(const std::string& relative) {
-  std::ifstream in(std::string(VORNAX_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return read_file(std::string(VORNAX_SOURCE_DIR) + "/" + relative);
 }
 
 // The lines after the help's "Exit codes" heading, to its end.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/sim_run.h"
+#include "tests/support/case_name.h"
 
 namespace vornax::test {
 namespace {
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"EmptySlotAlone", {"-nic=5"}, 0, {}, kConfigWord},
         SelectionCase{"OverrideHelp", {"-?!"}, 0, {}, kConfigWord},
         SelectionCase{"ListingOnly", {}, 0, {}, kConfigWord}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName{});
 
 // The skip of a named slot and the failure of an adapter count in slot order:
 // the later one decides the exit code, as between two failing adapters.

@@ -16,17 +16,6 @@ namespace {
 // One address for each board: every board of a run takes the next one.
 constexpr const char* kAddresses = "02AABBCCDD01\r\n02AABBCCDD02\r\n";
 
-// 64 words each image line: word k = 0x1000 + k.
-std::string image_text() {
-  std::string text;
-  char word[8];
-  for (int k = 0; k < 64; ++k) {
-    std::snprintf(word, sizeof word, "%04X ", 0x1000 + k);
-    text += word;
-  }
-  return text;
-}
-
 // "@" in a line stands for the adapter number.
 std::string for_adapter(std::string line, int n) {
   for (size_t at = line.find('@'); at != std::string::npos; at = line.find('@', at))
@@ -95,9 +84,7 @@ const Setup kSetups[] = {
 // Two 64-word family A adapters, so a part that times out on every word still
 // runs quickly.
 sim::MachineConfig two_small_adapters() {
-  sim::MachineConfig c = sample_bench();
-  c.adapters = {sample_adapter(3, 0x2F11, 64, 1), sample_adapter(4, 0x2F11, 64, 2)};
-  return c;
+  return bench_of({sample_adapter(3, 0x2F11, 64, 1), sample_adapter(4, 0x2F11, 64, 2)});
 }
 
 // A failing case is named by its parts, not shown as bytes.
@@ -112,7 +99,7 @@ class FaultyPart : public testing::TestWithParam<FaultyCase> {};
 TEST_P(FaultyPart, EndsWithSixAndSaysSo) {
   const auto& [operation, fault, setup] = GetParam();
   ScratchDir dir;
-  dir.write("image.txt", image_text());
+  dir.write("image.txt", counting_image_text(64));
   dir.write("addresses.txt", kAddresses);
   sim::MachineConfig c = two_small_adapters();
   c.adapters[static_cast<size_t>(setup.faulty - 1)].eeprom.faults = fault.faults;

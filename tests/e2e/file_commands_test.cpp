@@ -13,23 +13,13 @@
 namespace vornax::test {
 namespace {
 
-// A 256-word image in the dump layout, with a comment: word k = 0x1000 + k.
-std::string image_text() {
-  std::string text = "; batch image, rev B\r\n";
-  char word[8];
-  for (int k = 0; k < 256; ++k) {
-    std::snprintf(word, sizeof word, "%04X ", 0x1000 + k);
-    text += word;
-    if (k % 8 == 7) text += "\r\n";
-  }
-  return text;
-}
-
+// A 256-word image with a comment: word k = 0x1000 + k.
+const std::string kImage = counting_image_text(256, 0x1000, "batch image, rev B");
 const char* kAddresses = "Addresses for batch 7\n\n02aabbccdd01 first board\n02AABBCCDD02\n";
 
 TEST(FileCommands, ImageAndAddressThenTheLogHandsOutTheNextAddress) {
   ScratchDir dir;
-  dir.write("image.txt", image_text());
+  dir.write("image.txt", kImage);
   dir.write("addresses.txt", kAddresses);
   SimRun sim(dir);
 
@@ -88,7 +78,7 @@ TEST(FileCommands, EachAdapterOfOneRunGetsTheNextAddress) {
 // the runs before handed out, and keeps every record.
 TEST(FileCommands, RunsNamingOneAddressFileGiveEachBoardItsOwnAddress) {
   ScratchDir dir;
-  dir.write("image.txt", image_text());
+  dir.write("image.txt", kImage);
   dir.write("addresses.txt", kAddresses);
   SimRun sim(dir);
   ASSERT_EQ(sim.run({"image.txt", "addresses.txt", "-nic=1"}), 0) << sim.output() << sim.notes();
@@ -143,7 +133,7 @@ TEST(FileCommands, TwoAddressStepsOfOneAdapterProgramTheAddressTakenOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
-    dir.write("image.txt", image_text());
+    dir.write("image.txt", kImage);
     dir.write("addresses.txt", kAddresses);
     dir.write("one.txt", one);
     SimRun sim(dir);
@@ -165,7 +155,7 @@ TEST(FileCommands, TwoAddressStepsOfOneAdapterProgramTheAddressTakenOnce) {
 
 TEST(FileCommands, MacOptionAloneAndAfterAnImage) {
   ScratchDir dir;
-  dir.write("IMAGE.TXT", image_text());
+  dir.write("IMAGE.TXT", kImage);
   SimRun sim(dir);
   ASSERT_EQ(sim.run({"-nic=2", "-mac=02000000BEEF"}), 0);
   EXPECT_NE(sim.output().find("Mac address = 02000000BEEF\n"), std::string::npos);
@@ -254,7 +244,7 @@ TEST(FileCommands, FileErrorsLeaveTheEepromUntouched) {
 // Absolute paths name the image and the address file like any other name.
 TEST(FileCommands, AbsolutePathsNameTheFiles) {
   ScratchDir dir;
-  dir.write("image.txt", image_text());
+  dir.write("image.txt", kImage);
   dir.write("addresses.txt", kAddresses);
   SimRun sim(dir);
   ASSERT_EQ(sim.run({(dir.path() / "image.txt").string(), (dir.path() / "addresses.txt").string(), "-nic=1"}), 0)
@@ -296,7 +286,7 @@ TEST(FileCommands, MacRequestThatProgramsNothingEndsWithEight) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
-    dir.write("image.txt", image_text());
+    dir.write("image.txt", kImage);
     dir.write("used.txt", "02AABBCCDD01\t12/1/2026\r\nbatch 7 remark\r\n\r\n");
     SimRun sim(dir);
     const std::vector<uint16_t> before = sim.eeprom(0).words();
@@ -330,7 +320,7 @@ TEST(FileCommands, TheLastFailureOfTheRunIsItsExitCode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
-    dir.write("image.txt", image_text());
+    dir.write("image.txt", kImage);
     dir.write("addresses.txt", kAddresses);
     dir.write("used.txt", "02AABBCCDD01\t12/1/2026\r\n");
     sim::MachineConfig config = sample_bench();

@@ -1,17 +1,13 @@
 // Every access to one simulated adapter's EEPROM control register, with its
-// virtual time, and the waits the protocol owes between them.
-//
-// The protocol's waits show in the pattern of register accesses around them:
-// - select falls and the next access raises it again: the 50-tick select pulse;
-// - the clock rises and the next access lowers it: half a clock sent, 2 ticks;
-//   the next access reads data-out instead: half a clock read in, 1 tick;
-// - the clock falls: 2 ticks after a clock sent, 1 after a clock read in;
-// - data-in is set with select high and the clock low, and the clock pulse
-//   follows (a read, then the clock rising): the 1-tick data setup;
-// - select rises and two reads follow: the ready wait, 100 + 10 ticks to the
-//   first poll and 10 between polls (the last read of the run is the next
-//   step's, which owes nothing).
-// The waits of discovery (size detection, the settle wait) are not among these;
+// virtual time, and how long each line was held as the part sees it, set
+// against the part's own timing limits:
+// - select low between two commands, and high before the clock first rises;
+// - the clock high, and low between two pulses, while selected;
+// - data-in steady before the clock rises and after it rose;
+// - data-out read no sooner than the part presents it: a read right after the
+//   clock rose samples a data bit, and a read right after select rose that
+//   another read follows is a poll of the ready status.
+// The accesses of discovery (size detection's slow clock) are not among these;
 // only the accesses after discovery are checked.
 #pragma once
 
@@ -19,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/eeprom_model.h"
 #include "platform/sim/eeprom_register.h"
 #include "platform/sim/sim_device.h"
 #include "platform/sim/virtual_clock.h"
@@ -61,53 +58,65 @@ class RegisterTap : public sim::IoDevice, public sim::MemDevice {
   sim::EepromControlRegister& reg_;
 };
 
-// One wait the protocol owes: between accesses `after` and `after + 1`.
-struct OwedWait {
-  size_t after;
-  uint16_t ticks;
+// How long a line was held before access `at`, and the part's limit for it.
+struct HeldLine {
+  size_t at;
   const char* what;
+  uint64_t held_ns;
+  uint64_t limit_ns;
 };
 
-inline std::vector<OwedWait> owed_waits(const std::vector<LineAccess>& a, size_t first) {
+inline std::vector<HeldLine> held_lines(const std::vector<LineAccess>& a, size_t first) {
+  using Part = sim::EepromModel;
   constexpr uint32_t kClock = sim::EepromControlRegister::kClock;
   constexpr uint32_t kSelect = sim::EepromControlRegister::kSelect;
-  std::vector<OwedWait> owed;
-  auto is_read = [&](size_t i) { return i < a.size() && !a[i].write; };
-  auto is_write = [&](size_t i) { return i < a.size() && a[i].write; };
-  uint32_t lines = 0;            // as last written
-  bool clock_read_in = false;    // the last clock pulse read data in
-  bool polling = false;          // inside a ready wait's polls
-  auto owe = [&](size_t i, uint16_t ticks, const char* what) {
-    if (i >= first) owed.push_back({i, ticks, what});
+  constexpr uint32_t kDataIn = sim::EepromControlRegister::kDataIn;
+  constexpr uint64_t kNever = UINT64_MAX;
+  std::vector<HeldLine> held;
+  auto hold = [&](size_t i, uint64_t since, uint64_t limit, const char* what) {
+    if (i >= first && since != kNever) held.push_back({i, what, a[i].at_ns - since, limit});
   };
+  auto is_read = [&](size_t i) { return i < a.size() && !a[i].write; };
+  uint32_t lines = 0;  // as last written
+  uint64_t select_fell = kNever, select_rose = kNever, clock_rose = kNever, clock_fell = kNever;
+  uint64_t data_changed = kNever;  // since the clock last rose
+  bool select_just_rose = false, clock_just_rose = false;  // at the last access, a write
   for (size_t i = 0; i < a.size(); ++i) {
+    const uint64_t now = a[i].at_ns;
     if (!a[i].write) {
-      // A poll owes 10 ticks to the next poll; the run's last read is the next step's.
-      if (polling && is_read(i + 1) && is_read(i + 2)) owe(i, 10, "poll");
-      if (polling && !is_read(i + 1)) polling = false;
+      if (clock_just_rose) hold(i, clock_rose, Part::kMaxDataOutDelayNs, "data-out valid");
+      if (select_just_rose && is_read(i + 1)) hold(i, select_rose, Part::kMaxStatusDelayNs, "status valid");
+      clock_just_rose = select_just_rose = false;
       continue;
     }
     const uint32_t v = a[i].value;
-    const bool select_fell = (lines & kSelect) && !(v & kSelect);
-    const bool select_rose = !(lines & kSelect) && (v & kSelect);
-    const bool clock_rose = !(lines & kClock) && (v & kClock);
-    const bool clock_fell = (lines & kClock) && !(v & kClock);
-    if (select_fell && is_write(i + 1)) owe(i, 50, "select pulse");
-    if (clock_rose) {
-      clock_read_in = is_read(i + 1);
-      owe(i, clock_read_in ? 1 : 2, "clock high");
+    const bool selected = v & kSelect;
+    select_just_rose = !(lines & kSelect) && selected;
+    clock_just_rose = selected && !(lines & kClock) && (v & kClock);
+    if (select_just_rose) {
+      hold(i, select_fell, Part::kMinSelectLowNs, "select low");
+      select_rose = now;
+      clock_rose = clock_fell = kNever;
     }
-    if (clock_fell) owe(i, clock_read_in ? 1 : 2, "clock low");
-    if (!select_rose && !clock_rose && !clock_fell && !select_fell && (v & kSelect) && !(v & kClock) &&
-        is_read(i + 1) && is_write(i + 2) && (a[i + 2].value & kClock))
-      owe(i, 1, "data setup");
-    if (select_rose && is_read(i + 1) && is_read(i + 2)) {
-      owe(i, 110, "ready settle");
-      polling = true;
+    if ((lines & kSelect) && !selected) select_fell = now;
+    if (selected && ((lines ^ v) & kDataIn)) {
+      hold(i, clock_rose, Part::kMinDataHoldNs, "data hold");
+      data_changed = now;
+    }
+    if (clock_just_rose) {
+      if (clock_fell == kNever) hold(i, select_rose, Part::kMinSelectSetupNs, "select setup");
+      hold(i, clock_fell, Part::kMinClockHalfNs, "clock low");
+      hold(i, data_changed, Part::kMinDataSetupNs, "data setup");
+      clock_rose = now;
+      data_changed = kNever;
+    }
+    if (selected && (lines & kClock) && !(v & kClock)) {
+      hold(i, clock_rose, Part::kMinClockHalfNs, "clock high");
+      clock_fell = now;
     }
     lines = v;
   }
-  return owed;
+  return held;
 }
 
 }  // namespace vornax::test

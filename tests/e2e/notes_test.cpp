@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/sim_run.h"
+#include "tests/support/case_name.h"
 
 namespace vornax::test {
 namespace {
@@ -31,7 +32,7 @@ std::string image_of(int words) {
 sim::MachineConfig bench_without_adapters() {
   sim::MachineConfig c = sample_bench();
   c.adapters.clear();
-  sim::PciFunctionConfig other_nic = sim::plain_function(0, 7, 0, 0x0002, 0x020000);
+  sim::PciFunctionConfig other_nic = plain_function(0, 7, 0, 0x0002, 0x020000);
   other_nic.vendor_id = 0x7E57;
   c.functions.push_back(other_nic);
   return c;
@@ -116,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                    c.bios32_headers.clear();
                    return c;
                  }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName{});
 
 }  // namespace
 }  // namespace vornax::test

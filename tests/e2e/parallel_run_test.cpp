@@ -3,14 +3,13 @@
 // machine file keeps them), eelog.dat and the dumps are byte for byte those of
 // the run one adapter after another. And seen from any one adapter's register,
 // a parallel run is a valid run of its own: the same accesses in the same
-// order, every wait at least as long as the protocol asks, no violation.
+// order, every line held at least as long as the part needs, no violation.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include "app/run_sequence.h"
 #include "e2e/line_tap.h"
 #include "e2e/random_bench.h"
 #include "e2e/sim_run.h"
@@ -18,8 +17,6 @@
 
 namespace vornax::test {
 namespace {
-
-constexpr uint64_t kTickNs = 838;
 
 bool faulty(const sim::AdapterConfig& a) {
   const sim::EepromFaults& f = a.eeprom.faults;
@@ -29,7 +26,7 @@ bool faulty(const sim::AdapterConfig& a) {
 // A healthy part sees no protocol violation; a faulty one may (a part that
 // ignores EWEN sees writes it takes as disabled, one never ready sees
 // commands while it programs), the same in both kinds of run.
-std::vector<std::string> part_violations(sim::TestMachine& t) {
+std::vector<std::string> part_violations(TestMachine& t) {
   std::vector<std::string> all;
   for (size_t i = 0; i < t.machine.adapter_count(); ++i) {
     sim::EepromModel& part = *t.machine.adapter(i).eeprom;
@@ -39,15 +36,6 @@ std::vector<std::string> part_violations(sim::TestMachine& t) {
     all.push_back(part.violation_summary());
   }
   return all;
-}
-
-int run_utility(sim::TestMachine& t, std::vector<std::string> args, bool parallel, const ScratchDir& dir) {
-  args.insert(args.begin(), "vornax");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  return run_program(t.platform(), static_cast<int>(args.size()), argv.data(), RunSettings{parallel, dir.work_dir()}) &
-         0xFF;
 }
 
 struct Outcome {
@@ -67,8 +55,8 @@ Outcome run_bench(const Bench& bench, bool parallel) {
   sim::MachineConfig config = bench.config;
   Outcome o;
   for (const std::vector<std::string>& command : bench.commands) {
-    sim::TestMachine t(config);
-    o.codes.push_back(run_utility(t, command, parallel, dir));
+    TestMachine t(config);
+    o.codes.push_back(run_utility(t.platform(), command, RunSettings{parallel, dir.work_dir()}) & 0xFF);
     o.screens.push_back(t.console.output);
     o.notes.push_back(t.console.notes);
     o.violations.push_back(part_violations(t));
@@ -102,16 +90,14 @@ INSTANTIATE_TEST_SUITE_P(RandomBenches, ParallelRun, ::testing::Range(1u, 25u),
 
 // Four adapters of both families with 64-word parts (the 256-word parts
 // differ only in their address bits) that program in 0.2 ms, so their ready
-// polls stay few. Port
-// and register accesses are made nearly free, so the waits' own length shows
-// and a wait cut short cannot hide behind the time its timer readings take.
+// polls stay few. Port and register accesses take a nanosecond, so the waits'
+// own length shows and a wait cut short cannot hide behind the time its
+// timer readings take: the part's shortest limit is a hundred of them.
 sim::MachineConfig timing_bench() {
-  sim::MachineConfig c;
-  c.costs.port_ns = 20;
-  c.costs.memory_ns = 20;
-  c.functions = {sim::plain_function(0, 0, 0, 0x0A00, 0x060000)};
-  c.adapters = {sample_adapter(3, 0x2F11, 64, 1), sample_adapter(4, 0x2F11, 64, 2),
-                sample_adapter(5, 0x2F21, 64, 3), sample_adapter(6, 0x2F21, 64, 4)};
+  sim::MachineConfig c = bench_of({sample_adapter(3, 0x2F11, 64, 1), sample_adapter(4, 0x2F11, 64, 2),
+                                   sample_adapter(5, 0x2F21, 64, 3), sample_adapter(6, 0x2F21, 64, 4)});
+  c.costs.port_ns = 5;
+  c.costs.memory_ns = 5;
   for (sim::AdapterConfig& a : c.adapters) a.eeprom.program_time_ns = 200'000;
   return c;
 }
@@ -138,14 +124,14 @@ Taps run_tapped(bool parallel) {
     std::vector<size_t> discovery;
     std::vector<std::vector<LineAccess>> accesses;
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, command}) {
-      sim::TestMachine t(config);
+      TestMachine t(config);
       std::vector<std::unique_ptr<RegisterTap>> tap;
       for (size_t i = 0; i < config.adapters.size(); ++i) {
         sim::SimMachine::Adapter& a = t.machine.adapter(i);
         tap.push_back(std::make_unique<RegisterTap>(t.machine.clock(), *a.control));
         a.gate->attach(tap.back().get(), tap.back().get());
       }
-      run_utility(t, args, parallel, dir);
+      run_utility(t.platform(), args, RunSettings{parallel, dir.work_dir()});
       part_violations(t);
       for (size_t i = 0; i < config.adapters.size(); ++i) {
         if (args.empty()) discovery.push_back(tap[i]->accesses.size());
@@ -161,21 +147,16 @@ Taps run_tapped(bool parallel) {
   return taps;
 }
 
-// Each owed wait, measured from the access before it to the access after it.
-// A wait of n ticks sees the timer's count drop by 2n between a reading taken
-// after the first access and one taken before the second, so the count (which
-// drops at every multiple of 838 ns of virtual time) drops at least n times
-// between the two accesses.
-std::map<std::string, int> check_waits(const Taps& taps) {
+// How long each line was held, after discovery, against the part's limit;
+// the number of holds of each kind.
+std::map<std::string, int> check_held_lines(const Taps& taps) {
   std::map<std::string, int> seen;
   for (size_t c = 0; c < taps.accesses.size(); ++c) {
     for (size_t i = 0; i < taps.accesses[c].size(); ++i) {
-      const std::vector<LineAccess>& a = taps.accesses[c][i];
-      for (const OwedWait& w : owed_waits(a, taps.discovery[c][i])) {
-        const uint64_t ticks = a[w.after + 1].at_ns / kTickNs - a[w.after].at_ns / kTickNs;
-        EXPECT_GE(ticks, w.ticks)
-            << "command " << c << ", adapter " << i + 1 << ": " << w.what << " after access " << w.after;
-        ++seen[w.what];
+      for (const HeldLine& h : held_lines(taps.accesses[c][i], taps.discovery[c][i])) {
+        EXPECT_GE(h.held_ns, h.limit_ns)
+            << "command " << c << ", adapter " << i + 1 << ": " << h.what << " before access " << h.at;
+        ++seen[h.what];
       }
     }
   }
@@ -191,7 +172,7 @@ std::vector<LineAccess> without_repeated_reads(const std::vector<LineAccess>& ac
   return kept;
 }
 
-TEST(ParallelRun, EachAdapterSeesItsOwnAccessesInOrderWithEveryWaitKept) {
+TEST(ParallelRun, EachAdapterSeesItsOwnAccessesInOrderWithinThePartsLimits) {
   const Taps sequential = run_tapped(false);
   const Taps parallel = run_tapped(true);
   for (size_t c = 0; c < kTimingCommands.size(); ++c)
@@ -200,15 +181,12 @@ TEST(ParallelRun, EachAdapterSeesItsOwnAccessesInOrderWithEveryWaitKept) {
                   without_repeated_reads(sequential.accesses[c][i]))
           << "command " << c << ", adapter " << i + 1;
 
-  // The wait classes hold for the run one after another too (the check is
-  // right), and every class was met.
-  const std::map<std::string, int> seen = check_waits(sequential);
-  const std::map<std::string, int> seen_parallel = check_waits(parallel);
-  for (const auto& [what, count] : seen) {
-    if (what == "poll") continue;  // their number depends on when they fall
-    EXPECT_EQ(seen_parallel.at(what), count) << what;
-  }
-  for (const char* what : {"select pulse", "clock high", "clock low", "data setup", "ready settle", "poll"})
+  // The part's limits hold for the run one after another too (the check is
+  // right), the same lines were held in both runs, and every kind was met.
+  const std::map<std::string, int> seen = check_held_lines(sequential);
+  EXPECT_EQ(check_held_lines(parallel), seen);
+  for (const char* what : {"select low", "select setup", "clock low", "clock high", "data setup", "data hold",
+                           "data-out valid", "status valid"})
     EXPECT_GT(seen.count(what) ? seen.at(what) : 0, 0) << what;
 }
 

@@ -28,7 +28,7 @@ class BenchMaker {
 
   Bench make() {
     Bench b;
-    b.config.functions = {sim::plain_function(0, 0, 0, 0x0A00, 0x060000)};
+    b.config.functions = {host_bridge()};
     const int adapters = 1 + pick(8);
     for (int i = 0; i < adapters; ++i) b.config.adapters.push_back(adapter(i));
     b.files["IMAGE.TXT"] = image_text();

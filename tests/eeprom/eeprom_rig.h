@@ -12,31 +12,20 @@
 #include "eeprom/eeprom_device.h"
 #include "eeprom/part_pacing.h"
 #include "hw/access_mode.h"
-#include "hw/no_pci_bus.h"
 #include "platform/platform.h"
 #include "platform/sim/eeprom_config.h"
 #include "platform/sim/eeprom_model.h"
 #include "platform/sim/eeprom_register.h"
 #include "platform/sim/sim_bus.h"
 #include "platform/sim/virtual_clock.h"
+#include "tests/support/no_pci_bus.h"
+#include "tests/support/test_calendar.h"
+#include "tests/support/test_console.h"
 
 namespace vornax::test {
 
-// Port and memory operations as single bus accesses of their width.
-class BusPorts : public PortIo {
- public:
-  explicit BusPorts(sim::SimBus& bus) : bus_(bus) {}
-  uint8_t in8(uint16_t port) override { return static_cast<uint8_t>(bus_.io_read(port, 1)); }
-  uint16_t in16(uint16_t port) override { return static_cast<uint16_t>(bus_.io_read(port, 2)); }
-  uint32_t in32(uint16_t port) override { return bus_.io_read(port, 4); }
-  void out8(uint16_t port, uint8_t value) override { bus_.io_write(port, value, 1); }
-  void out16(uint16_t port, uint16_t value) override { bus_.io_write(port, value, 2); }
-  void out32(uint16_t port, uint32_t value) override { bus_.io_write(port, value, 4); }
-
- private:
-  sim::SimBus& bus_;
-};
-
+// Memory operations as single bus accesses of their width (the bus itself
+// serves the ports).
 class BusMemory : public PhysicalMemory {
  public:
   explicit BusMemory(sim::SimBus& bus) : bus_(bus) {}
@@ -69,24 +58,6 @@ class ClockTimer : public TimerSource {
   sim::SimBus& bus_;
 };
 
-class CapturingConsole : public Console {
- public:
-  void write(std::string_view text) override { text_.append(text); }
-  void clear_screen() override {}
-  bool key_available() override { return false; }
-  void read_key() override {}
-  const std::string& text() const { return text_; }
-  void clear() { text_.clear(); }
-
- private:
-  std::string text_;
-};
-
-class FixedCalendar : public Calendar {
- public:
-  LocalDate today() override { return {}; }
-};
-
 // One adapter's EEPROM on the bus. Bits of the control register that do not
 // belong to the EEPROM lines start at kForeignBits, so a read-modify-write
 // that loses them shows.
@@ -100,12 +71,11 @@ class EepromRig {
   EepromRig(sim::AdapterFamily family, sim::EepromConfig config)
       : family_(family),
         bus_(clock_),
-        ports_(bus_),
         memory_(bus_),
         timer_(bus_),
         model_(clock_, std::move(config)),
         reg_(clock_, model_),
-        platform_{ports_, memory_, timer_, console_, calendar_, pci_},
+        platform_{bus_, memory_, timer_, console_, calendar_, pci_},
         scheduler_(timer_),
         pacing_(scheduler_) {
     if (family == sim::AdapterFamily::A) {
@@ -141,19 +111,17 @@ class EepromRig {
   sim::SimBus& bus() { return bus_; }
   sim::EepromModel& model() { return model_; }
   sim::EepromControlRegister& control_register() { return reg_; }
-  const std::string& output() const { return console_.text(); }
-  void clear_output() { console_.clear(); }
+  const std::string& output() const { return console_.output; }
 
  private:
   sim::AdapterFamily family_;
   sim::VirtualClock clock_;
   sim::SimBus bus_;
-  BusPorts ports_;
   BusMemory memory_;
   ClockTimer timer_;
-  CapturingConsole console_;
-  FixedCalendar calendar_;
-  test::NoPciBus pci_;
+  TestConsole console_;
+  TestCalendar calendar_;
+  NoPciBus pci_;
   sim::EepromModel model_;
   sim::EepromControlRegister reg_;
   Platform platform_;

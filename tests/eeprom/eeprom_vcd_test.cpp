@@ -4,19 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "eeprom/eeprom_rig.h"
 #include "eeprom/microwire.h"
 #include "eeprom/vcd_decode.h"
+#include "tests/support/scratch_dir.h"
 
 namespace vornax {
 namespace {
@@ -28,19 +23,9 @@ using test::EepromRig;
 using test::lines_of;
 using test::part;
 
-fs::path temp_file(const std::string& name) {
-  return fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()) + ".vcd");
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST(VcdTrace, WiresPerAdapterTimesInOrderAndAClosingTimestamp) {
-  const fs::path path = temp_file("vcd_form");
+  test::ScratchDir dir;
+  const fs::path path = dir / "form.vcd";
   sim::VirtualClock clock;
   {
     VcdTrace trace(clock, path.string());
@@ -55,8 +40,7 @@ TEST(VcdTrace, WiresPerAdapterTimesInOrderAndAClosingTimestamp) {
     trace.change(second, VcdTrace::Wire::kSk, true, 120);  // late report: kept in order
     EXPECT_EQ(trace.add_adapter(2, 0, 0), -1);  // the header is out
   }
-  const auto lines = lines_of(read_file(path));
-  fs::remove(path);
+  const auto lines = lines_of(test::read_file(path));
 
   const std::vector<std::string> header(lines.begin(), lines.begin() + 17);
   EXPECT_EQ(header, (std::vector<std::string>{
@@ -88,7 +72,8 @@ TEST(VcdTrace, DecoderReadsBackAWordReadAndAWholeWordWrite) {
     std::vector<uint16_t> words(size_t{1} << c.address_bits);
     for (size_t i = 0; i < words.size(); ++i) words[i] = static_cast<uint16_t>(0x1100 + i);
     EepromRig rig(c.family, part(c.address_bits, words));
-    const fs::path path = temp_file(c.wires);
+    test::ScratchDir dir;
+    const fs::path path = dir / "trace.vcd";
     {
       VcdTrace trace(rig.clock(), path.string());
       rig.control_register().attach_trace(trace, trace.add_adapter(c.bus, c.device, 0));
@@ -100,7 +85,6 @@ TEST(VcdTrace, DecoderReadsBackAWordReadAndAWholeWordWrite) {
       EXPECT_EQ(rig.run(eeprom_write_word(rig.device(), 3, 0xC35A)).status, EepromWriteStatus::kWritten);
     }
     const test::Decoded d = test::decode_vcd(path, c.wires, c.address_bits);
-    fs::remove(path);
     EXPECT_EQ(d.lines, (std::vector<std::string>{
                            "eeprom93xx-1: Read word",
                            "eeprom93xx-1: Address: 0x000a",

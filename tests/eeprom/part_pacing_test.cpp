@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "hw/recording_platform.h"
+#include "tests/support/recording_platform.h"
+#include "tests/support/case_name.h"
 
 namespace vornax {
 namespace {
@@ -65,7 +66,7 @@ TEST_P(PartPacingTest, PollsOfALaterCycleWaitForTheShortestCycleSoFar) {
 
 INSTANTIATE_TEST_SUITE_P(Lanes, PartPacingTest,
                          testing::Values(Case{"AloneInTheRun", 1, false}, Case{"BesideAnotherLane", 2, true}),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         test::CaseName{});
 
 }  // namespace
 }  // namespace vornax

@@ -6,10 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/scratch_dir.h"
 
 namespace vornax::test {
 
@@ -42,10 +43,7 @@ inline Decoded decode_vcd(const std::filesystem::path& vcd, const std::string& w
     ::pclose(pipe);
     d.lines = lines_of(out);
   }
-  std::ifstream in(err);
-  std::stringstream s;
-  s << in.rdbuf();
-  d.errors = s.str();
+  d.errors = read_file(err);
   std::filesystem::remove(err);
   return d;
 }

@@ -9,22 +9,18 @@
 #include <utility>
 #include <vector>
 
-#include "app/string_console.h"
-#include "files/file_test_support.h"
+#include "files/file_size_limit.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/test_calendar.h"
+#include "tests/support/test_console.h"
+#include "tests/support/case_name.h"
 
 namespace vornax {
 namespace {
 
-using testing::TempDir;
+using test::ScratchDir;
 
-class CountingCalendar : public Calendar {
- public:
-  LocalDate today() override {
-    ++calls;
-    return {2024, 3, 7};
-  }
-  int calls = 0;
-};
+constexpr LocalDate kLogDate{2024, 3, 7};
 
 class AddressFileAssign : public ::testing::Test {
  protected:
@@ -33,9 +29,9 @@ class AddressFileAssign : public ::testing::Test {
                                     [this](const MacBytes& bytes) { programmed.push_back(bytes); });
   }
 
-  TempDir dir;
-  CountingCalendar calendar;
-  test::StringConsole console;
+  ScratchDir dir;
+  test::TestCalendar calendar{kLogDate};
+  test::TestConsole console;
   std::vector<MacBytes> programmed;
 };
 
@@ -61,7 +57,7 @@ TEST_F(AddressFileAssign, LogAsItsOwnAddressFileHandsOutOneAddressPerRun) {
   EXPECT_EQ(programmed[0][5], 0x01);
   EXPECT_EQ(programmed[1][5], 0x02);
   EXPECT_EQ(dir.read("eelog.dat"), "02AABBCCDD01\t3/7/2024\r\n02AABBCCDD02\t3/7/2024\r\n");
-  EXPECT_EQ(calendar.calls, 2);  // the date is read only when a line is taken
+  EXPECT_EQ(calendar.asked, 2);  // the date is read only when a line is taken
 }
 
 TEST_F(AddressFileAssign, MissingAddressFileTouchesNothing) {
@@ -103,7 +99,7 @@ TEST_F(AddressFileAssign, LogWriteFailingPartWayProgramsNothing) {
   dir.write("eelog.dat", "old log\r\n");
   AddressFileResult result;
   {
-    testing::FileSizeLimit limit(1024);  // the new log is about 6 KiB
+    test::FileSizeLimit limit(1024);  // the new log is about 6 KiB
     result = run("addr.txt");
   }
   EXPECT_EQ(result.outcome, AddressFileOutcome::kLogNotWritable);
@@ -147,9 +143,9 @@ class RunsOneAfterAnother : public ::testing::TestWithParam<RunsCase> {};
 
 TEST_P(RunsOneAfterAnother, HandOutNoAddressTwiceAndKeepEveryRecord) {
   const RunsCase& c = GetParam();
-  TempDir dir;
-  CountingCalendar calendar;
-  test::StringConsole console;
+  ScratchDir dir;
+  test::TestCalendar calendar{kLogDate};
+  test::TestConsole console;
   for (const auto& [name, text] : c.files) dir.write(name, text);
   for (size_t r = 0; r < c.runs.size(); ++r) {
     const AddressFileResult result = take_next_address({dir.work_dir(), calendar, console}, c.runs[r], "eelog.dat");
@@ -190,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"a.txt", "a.txt", "a.txt"},
                  {0x01, std::nullopt, std::nullopt},
                  "02AABBCCDD00\t1/2/2023\r\n02AABBCCDD01\r\n02AABBCCDD01\t3/7/2024\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName{});
 
 }  // namespace
 }  // namespace vornax

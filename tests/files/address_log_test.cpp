@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "tests/support/case_name.h"
+
 namespace vornax {
 namespace {
 
@@ -74,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "02AABBCCDDE\r\n02AABBCCDDEE\t3/7/2024\r\nzz" + kOverLong + "\r\n", kFirst},
         LogCase{"LineAtTheLimitIsAnAddressLine", kAtTheLimit + "\r\n",
                 "02AABBCCDDEE\t3/7/2024\r\n", kFirst}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName{});
 
 TEST(AddressLogRuns, EachRunsLogHandsOutTheNextAddress) {
   std::string file = "; stock of addresses\r\n02AABBCCDD01\r\n02AABBCCDD02\r\n02AABBCCDD03\r\n";

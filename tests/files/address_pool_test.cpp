@@ -13,20 +13,20 @@
 #include <thread>
 #include <vector>
 
-#include "app/string_console.h"
 #include "files/address_file_assign.h"
-#include "files/file_test_support.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/test_calendar.h"
+#include "tests/support/test_console.h"
+#include "tests/support/case_name.h"
 
 namespace vornax {
 namespace {
 
-using test::StringConsole;
-using testing::TempDir;
+using test::TestCalendar;
+using test::TestConsole;
+using test::ScratchDir;
 
-class FixedCalendar : public Calendar {
- public:
-  LocalDate today() override { return {2024, 3, 7}; }
-};
+constexpr LocalDate kLogDate{2024, 3, 7};
 
 std::string stock(int count) {
   std::string text;
@@ -80,14 +80,14 @@ class PoolElsewhere : public ::testing::TestWithParam<PoolCase> {};
 // The station's log name is station/eelog.dat; the pool lies in pool/.
 TEST_P(PoolElsewhere, TheLogReplacesThePoolWhenTheAddressFileIsALog) {
   const PoolCase& c = GetParam();
-  TempDir dir;
+  ScratchDir dir;
   dir.make_dir("pool");
   dir.make_dir("station");
   dir.write("pool/eelog.dat", stock(2));
   dir.write("pool/addr.txt", stock(2));
-  ASSERT_EQ(::symlink("../pool/eelog.dat", dir.path("station/link.dat").c_str()), 0);
-  FixedCalendar calendar;
-  StringConsole console;
+  ASSERT_EQ(::symlink("../pool/eelog.dat", dir.at("station/link.dat").c_str()), 0);
+  TestCalendar calendar{kLogDate};
+  TestConsole console;
   std::vector<MacBytes> taken;
   for (int run = 0; run < 2; ++run) {
     const AddressFileResult r =
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PoolCase{"PoolLog", "station/../pool/eelog.dat", "pool/eelog.dat"},
                       PoolCase{"PoolLogNamedInUpperCase", "station/../POOL/EELOG.DAT", "pool/eelog.dat"},
                       PoolCase{"PlainAddressFileInThePool", "pool/addr.txt", "station/eelog.dat"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName{});
 
 // The pool's rules hold for the log whatever the case of its name on disk:
 // every station naming it advances it, under one lock, and no second log
@@ -121,12 +121,12 @@ class LogNamedInOtherCase : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LogNamedInOtherCase, IsTheLogTheStationsAdvance) {
   const std::string on_disk = GetParam();
-  TempDir dir;
+  ScratchDir dir;
   dir.make_dir("pool");
   dir.make_dir("station");
   dir.write("pool/" + on_disk, stock(2));
-  FixedCalendar calendar;
-  StringConsole console;
+  TestCalendar calendar{kLogDate};
+  TestConsole console;
   for (int run = 1; run <= 2; ++run) {
     const AddressFileResult r =
         take_next_address({dir.work_dir(), calendar, console}, "station/../pool/eelog.dat", "station/eelog.dat");
@@ -148,11 +148,11 @@ INSTANTIATE_TEST_SUITE_P(Names, LogNamedInOtherCase, ::testing::Values("EELOG.DA
 // Another address file, and the station's own log lies there in other case:
 // that log is read (its records kept, its addresses not taken) and replaced.
 TEST(LogNamedInOtherCaseHere, IsReadAndReplacedNotJoinedByASecondLog) {
-  TempDir dir;
+  ScratchDir dir;
   dir.write("EELOG.DAT", "02AABBCC0001\t1/2/2024\r\n");
   dir.write("addr.txt", stock(2));
-  FixedCalendar calendar;
-  StringConsole console;
+  TestCalendar calendar{kLogDate};
+  TestConsole console;
   const AddressFileResult r = take_next_address({dir.work_dir(), calendar, console}, "addr.txt", "eelog.dat");
   ASSERT_EQ(r.outcome, AddressFileOutcome::kDone) << r.error;
   ASSERT_TRUE(r.address);
@@ -165,7 +165,7 @@ TEST(LogNamedInOtherCaseHere, IsReadAndReplacedNotJoinedByASecondLog) {
 // through: a link would have the run create or lock the file it names.
 struct PlantedCase {
   const char* name;
-  std::function<void(const TempDir&)> plant;
+  std::function<void(const ScratchDir&)> plant;
   std::string kind;
 };
 
@@ -173,13 +173,13 @@ class PlantedLockFile : public ::testing::TestWithParam<PlantedCase> {};
 
 TEST_P(PlantedLockFile, IsRefusedAndNothingIsTaken) {
   const PlantedCase& c = GetParam();
-  TempDir dir;
+  ScratchDir dir;
   dir.write("eelog.dat", stock(1));
   dir.write("kept.txt", "kept\n");
   c.plant(dir);
   const std::set<std::string> before = dir.names();
-  FixedCalendar calendar;
-  StringConsole console;
+  TestCalendar calendar{kLogDate};
+  TestConsole console;
   const AddressFileResult r = take_next_address({dir.work_dir(), calendar, console}, "eelog.dat", "eelog.dat");
   EXPECT_EQ(r.outcome, AddressFileOutcome::kLogNotWritable);
   EXPECT_FALSE(r.address);
@@ -198,41 +198,41 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PlantedLockFile,
     ::testing::Values(
         PlantedCase{"LinkToAFileNotThere",
-                    [](const TempDir& d) {
-                      ASSERT_EQ(::symlink(d.path("made.txt").c_str(), d.path("eelog.dat.lock").c_str()), 0);
+                    [](const ScratchDir& d) {
+                      ASSERT_EQ(::symlink(d.at("made.txt").c_str(), d.at("eelog.dat.lock").c_str()), 0);
                     },
                     "a symbolic link"},
         PlantedCase{"LinkToAFile",
-                    [](const TempDir& d) { ASSERT_EQ(::symlink("kept.txt", d.path("eelog.dat.lock").c_str()), 0); },
+                    [](const ScratchDir& d) { ASSERT_EQ(::symlink("kept.txt", d.at("eelog.dat.lock").c_str()), 0); },
                     "a symbolic link"},
-        PlantedCase{"Fifo", [](const TempDir& d) { ASSERT_EQ(::mkfifo(d.path("eelog.dat.lock").c_str(), 0600), 0); },
+        PlantedCase{"Fifo", [](const ScratchDir& d) { ASSERT_EQ(::mkfifo(d.at("eelog.dat.lock").c_str(), 0600), 0); },
                     "a FIFO (named pipe)"},
-        PlantedCase{"Directory", [](const TempDir& d) { d.make_dir("eelog.dat.lock"); }, "a directory"}),
-    [](const auto& info) { return std::string(info.param.name); });
+        PlantedCase{"Directory", [](const ScratchDir& d) { d.make_dir("eelog.dat.lock"); }, "a directory"}),
+    test::CaseName{});
 
 TEST(PoolElsewhereLink, ALinkNamedLikeTheLogStandsForThePoolItPointsTo) {
-  TempDir dir;
+  ScratchDir dir;
   dir.make_dir("pool");
   dir.make_dir("station");
   dir.write("pool/eelog.dat", stock(2));
-  ASSERT_EQ(::symlink("../pool/eelog.dat", dir.path("station/eelog.dat").c_str()), 0);
-  FixedCalendar calendar;
-  StringConsole console;
+  ASSERT_EQ(::symlink("../pool/eelog.dat", dir.at("station/eelog.dat").c_str()), 0);
+  TestCalendar calendar{kLogDate};
+  TestConsole console;
   const AddressFileResult r =
       take_next_address({dir.work_dir(), calendar, console}, "station/eelog.dat", "station/eelog.dat");
   ASSERT_EQ(r.outcome, AddressFileOutcome::kDone) << r.error;
   EXPECT_EQ(dated_lines(dir.read("pool/eelog.dat")), 1);
-  EXPECT_TRUE(std::filesystem::is_symlink(dir.path("station/eelog.dat")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.at("station/eelog.dat")));
 }
 
 // A killed station's unfinished log is neither read as the log nor left lying.
 TEST(AddressPool, ALeftoverTemporaryLogIsRemovedAndNeverTaken) {
-  TempDir dir;
+  ScratchDir dir;
   dir.write("eelog.dat", stock(2));
   dir.write(".eelog.dat.4242.tmp", "02AABBCC0001\t1/1/2024\r\n");
   dir.write(".eelog.dat.77.3.tmp", "");  // as an older build named them
-  StringConsole console;
-  FixedCalendar calendar;
+  TestConsole console;
+  TestCalendar calendar{kLogDate};
   const AddressFileResult r = take_next_address({dir.work_dir(), calendar, console}, "EELOG.DAT", "eelog.dat");
   ASSERT_EQ(r.outcome, AddressFileOutcome::kDone) << r.error;
   ASSERT_TRUE(r.address);
@@ -246,11 +246,11 @@ TEST(AddressPool, ALeftoverTemporaryLogIsRemovedAndNeverTaken) {
 }
 
 TEST(AddressPool, AStationHoldingThePoolTooLongEndsTheWaitWithAnError) {
-  TempDir dir;
+  ScratchDir dir;
   dir.write("eelog.dat", stock(1));
-  OtherStation other(dir.path("eelog.dat.lock"));
-  StringConsole console;
-  FixedCalendar calendar;
+  OtherStation other(dir.at("eelog.dat.lock"));
+  TestConsole console;
+  TestCalendar calendar{kLogDate};
   const PoolAccess pool{dir.work_dir(), calendar, console, std::chrono::milliseconds(200)};
   const auto start = std::chrono::steady_clock::now();
   const AddressFileResult r = take_next_address(pool, "eelog.dat", "eelog.dat");
@@ -269,15 +269,15 @@ TEST(AddressPool, AStationHoldingThePoolTooLongEndsTheWaitWithAnError) {
 }
 
 TEST(AddressPool, AStationWaitsForThePoolAndThenTakesTheNextAddress) {
-  TempDir dir;
+  ScratchDir dir;
   dir.write("eelog.dat", stock(1));
-  OtherStation other(dir.path("eelog.dat.lock"));
+  OtherStation other(dir.at("eelog.dat.lock"));
   std::thread finish_other([&other] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     other.release();
   });
-  StringConsole console;
-  FixedCalendar calendar;
+  TestConsole console;
+  TestCalendar calendar{kLogDate};
   const AddressFileResult r = take_next_address({dir.work_dir(), calendar, console}, "eelog.dat", "eelog.dat");
   finish_other.join();
   ASSERT_EQ(r.outcome, AddressFileOutcome::kDone) << r.error;
@@ -290,7 +290,7 @@ TEST(AddressPool, AStationWaitsForThePoolAndThenTakesTheNextAddress) {
 TEST(AddressPool, ThreadsOfOneProcessNeverTakeTheSameAddress) {
   constexpr int kThreads = 4;
   constexpr int kTakesEach = 10;
-  TempDir dir;
+  ScratchDir dir;
   dir.write("eelog.dat", stock(kThreads * kTakesEach));
   std::mutex guard;
   std::set<int> taken;
@@ -298,8 +298,8 @@ TEST(AddressPool, ThreadsOfOneProcessNeverTakeTheSameAddress) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&] {
-      FixedCalendar calendar;
-      StringConsole console;
+      TestCalendar calendar{kLogDate};
+      TestConsole console;
       for (int i = 0; i < kTakesEach; ++i) {
         const AddressFileResult r = take_next_address({dir.work_dir(), calendar, console}, "eelog.dat", "eelog.dat");
         const std::lock_guard<std::mutex> hold(guard);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
+
 namespace vornax {
 namespace {
 
@@ -43,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"CtrlZEndsTheFile", "a\r\nb\x1A\r\nc\r\n", {"a", "b"}},
         SplitCase{"CtrlZFirst", std::string("\x1A" "a\r\n"), {}},
         SplitCase{"BytesAbove7F", "\xB0\xFF\r\n", {"\xB0\xFF"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName{});
 
 // With a limit, a line longer than it comes out in pieces (never held) and a
 // line within it as a line, however the bytes arrive.
@@ -96,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"LoneCrAtTheEndKept", "123456789\r", {"LONG:123456789\r"}},
         LimitCase{"CtrlZInsideALongLine", "1234567890\x1A" "ab\n", {"LONG:1234567890"}},
         LimitCase{"ManyLongLines", "0123456789ab\n\n0123456789cd\r\n", {"LONG:0123456789ab", "", "LONG:0123456789cd"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName{});
 
 // A line with no end in sight is never held: 64 MiB of it pass through in
 // 64 KiB pieces while the splitter keeps at most its limit.

@@ -6,12 +6,13 @@
 #include <numeric>
 #include <vector>
 
-#include "files/file_test_support.h"
+#include "files/file_size_limit.h"
+#include "tests/support/scratch_dir.h"
 
 namespace vornax {
 namespace {
 
-using testing::TempDir;
+using test::ScratchDir;
 
 TEST(FormatDumpText, EightWordsOfFourDigitsAndABlankPerLine) {
   const uint16_t words[8] = {0x0000, 0xABCD, 0x00FF, 0x1234, 0xFFFF, 0x0001, 0xBEEF, 0x0A0A};
@@ -32,7 +33,7 @@ TEST(FormatDumpText, EverySizeGivesWholeLinesOf42Bytes) {
 }
 
 TEST(WriteDumpFile, CreatesTheFileAfterAnnouncingIt) {
-  TempDir dir;
+  ScratchDir dir;
   int announced = 0;
   EXPECT_EQ(write_dump_file(dir.work_dir(), "456789AB.EEP", "0001 \r\n", [&] { ++announced; }),
             DumpWriteOutcome::kWritten);
@@ -41,10 +42,10 @@ TEST(WriteDumpFile, CreatesTheFileAfterAnnouncingIt) {
 }
 
 TEST(WriteDumpFile, NeverReplacesATakenName) {
-  TempDir dir;
+  ScratchDir dir;
   dir.write("FILE.EEP", "first dump");
   dir.make_dir("DIR.EEP");
-  ASSERT_EQ(symlink("nowhere", dir.path("LINK.EEP").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", dir.at("LINK.EEP").c_str()), 0);
   for (const char* name : {"FILE.EEP", "DIR.EEP", "LINK.EEP"}) {
     int announced = 0;
     EXPECT_EQ(write_dump_file(dir.work_dir(), name, "0001 ", [&] { ++announced; }),
@@ -57,19 +58,19 @@ TEST(WriteDumpFile, NeverReplacesATakenName) {
 }
 
 TEST(WriteDumpFile, CannotCreateIsAnAccessError) {
-  TempDir dir;
+  ScratchDir dir;
   dir.write("plain", "");
   EXPECT_EQ(write_dump_file(dir.work_dir(), "plain/A.EEP", "0001 ", [] {}), DumpWriteOutcome::kAccessError);
 }
 
 TEST(WriteDumpFile, FailedWriteRemovesThePartialFile) {
-  TempDir dir;
+  ScratchDir dir;
   const std::vector<uint16_t> words(64, 0x1234);
   const std::string text = format_dump_text(words.data(), 64);
   int announced = 0;
   DumpWriteOutcome outcome;
   {
-    testing::FileSizeLimit limit(100);  // the disk fills up after 100 of 336 bytes
+    test::FileSizeLimit limit(100);  // the disk fills up after 100 of 336 bytes
     outcome = write_dump_file(dir.work_dir(), "A.EEP", text, [&] { ++announced; });
   }
   EXPECT_EQ(outcome, DumpWriteOutcome::kAccessError);

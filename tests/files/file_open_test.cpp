@@ -10,17 +10,18 @@
 #include <chrono>
 #include <functional>
 
-#include "files/file_test_support.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/case_name.h"
 
 namespace vornax {
 namespace {
 
-using testing::TempDir;
+using test::ScratchDir;
 
 constexpr uint64_t kLimit = 4096;
 
 TEST(ReadInputFile, TakesTheExactNameFirst) {
-  TempDir dir;
+  ScratchDir dir;
   dir.write("image.txt", "lower");
   dir.write("IMAGE.TXT", "upper");
   std::string content;
@@ -31,7 +32,7 @@ TEST(ReadInputFile, TakesTheExactNameFirst) {
 }
 
 TEST(ReadInputFile, TakesTheOneNameMatchingIgnoringCase) {
-  TempDir dir;
+  ScratchDir dir;
   dir.make_dir("Sub");
   dir.write("Sub/Image.Txt", "1234\r\n");
   std::string content;
@@ -52,7 +53,7 @@ void make_socket(const std::string& path) {
 
 struct RefusalCase {
   const char* name;
-  std::function<void(const TempDir&)> make;  // lays out "input" (or not)
+  std::function<void(const ScratchDir&)> make;  // lays out "input" (or not)
   InputRefusal refusal;
   const char* why;  // a piece of the reason given for the note
   const char* opened = "input";
@@ -66,7 +67,7 @@ class InputRefusals : public ::testing::TestWithParam<RefusalCase> {};
 // leaves nothing read.
 TEST_P(InputRefusals, RefusedAtOnceWithItsReason) {
   const RefusalCase& c = GetParam();
-  TempDir dir;
+  ScratchDir dir;
   c.make(dir);
   const auto start = std::chrono::steady_clock::now();
   const InputFile file = open_input_file(dir.work_dir(), c.opened, kLimit);
@@ -85,35 +86,35 @@ TEST_P(InputRefusals, RefusedAtOnceWithItsReason) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, InputRefusals,
     ::testing::Values(
-        RefusalCase{"Missing", [](const TempDir&) {}, InputRefusal::kNotFound,
+        RefusalCase{"Missing", [](const ScratchDir&) {}, InputRefusal::kNotFound,
                     "No such file or directory, in any letter case"},
         RefusalCase{"TwoNamesMatchIgnoringCase",
-                    [](const TempDir& d) {
+                    [](const ScratchDir& d) {
                       d.write("INPUT", "a");
                       d.write("Input", "b");
                     },
                     InputRefusal::kNotFound, "2 names in its directory match \"input\" ignoring case"},
-        RefusalCase{"Directory", [](const TempDir& d) { d.make_dir("input"); }, InputRefusal::kNotRegular,
+        RefusalCase{"Directory", [](const ScratchDir& d) { d.make_dir("input"); }, InputRefusal::kNotRegular,
                     "it is a directory, not a regular file"},
-        RefusalCase{"Fifo", [](const TempDir& d) { ASSERT_EQ(::mkfifo(d.path("input").c_str(), 0600), 0); },
+        RefusalCase{"Fifo", [](const ScratchDir& d) { ASSERT_EQ(::mkfifo(d.at("input").c_str(), 0600), 0); },
                     InputRefusal::kNotRegular, "it is a FIFO (named pipe), not a regular file"},
         RefusalCase{"LinkToDevZero",
-                    [](const TempDir& d) { ASSERT_EQ(::symlink("/dev/zero", d.path("input").c_str()), 0); },
+                    [](const ScratchDir& d) { ASSERT_EQ(::symlink("/dev/zero", d.at("input").c_str()), 0); },
                     InputRefusal::kNotRegular, "it is a character device"},
-        RefusalCase{"Socket", [](const TempDir& d) { make_socket(d.path("input")); }, InputRefusal::kNotRegular,
+        RefusalCase{"Socket", [](const ScratchDir& d) { make_socket(d.at("input")); }, InputRefusal::kNotRegular,
                     "it is a socket"},
         RefusalCase{"LargerThanItsKindMayBe",
-                    [](const TempDir& d) {
+                    [](const ScratchDir& d) {
                       d.write("input", "");
-                      ASSERT_EQ(::truncate(d.path("input").c_str(), kLimit + 1), 0);  // sparse: costs no disk
+                      ASSERT_EQ(::truncate(d.at("input").c_str(), kLimit + 1), 0);  // sparse: costs no disk
                     },
                     InputRefusal::kTooLarge, "it holds 4097 bytes, more than the 4096 bytes allowed"},
-        RefusalCase{"FileUsedAsDirectory", [](const TempDir& d) { d.write("input", ""); },
+        RefusalCase{"FileUsedAsDirectory", [](const ScratchDir& d) { d.write("input", ""); },
                     InputRefusal::kNotFound, "Not a directory", "input/x.txt"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName{});
 
 TEST(ReadInputFile, ReadsAFileOfExactlyTheLimit) {
-  TempDir dir;
+  ScratchDir dir;
   dir.write("input", std::string(kLimit, 'x'));
   std::string content;
   ASSERT_TRUE(read_input_file(dir.work_dir(), "input", kLimit, content));
@@ -123,7 +124,7 @@ TEST(ReadInputFile, ReadsAFileOfExactlyTheLimit) {
 // Bytes added after opening are not read: a file that keeps growing cannot
 // keep a run reading.
 TEST(ReadInputChunk, StopsAtTheSizeTheFileHadWhenOpened) {
-  TempDir dir;
+  ScratchDir dir;
   dir.write("input", "0123456789");
   InputFile file = open_input_file(dir.work_dir(), "input", kLimit);
   ASSERT_EQ(file.refusal, InputRefusal::kNone);

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "files/dump_text.h"
-#include "files/file_test_support.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/case_name.h"
 
 namespace vornax {
 namespace {
@@ -40,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TokenCase{"000000000", 0x0000},
                       TokenCase{"123456789ABC", 0xFFFF},  // 12 digits, far past 32 bits
                       TokenCase{"000012345678", 0x5678},
-                      TokenCase{"1111111111111111111111111111111111111111", 0xFFFF}));
+                      TokenCase{"1111111111111111111111111111111111111111", 0xFFFF}),
+    [](const ::testing::TestParamInfo<TokenCase>& info) { return std::string("Digits") + info.param.digits; });
 
 struct ParseCase {
   const char* name;
@@ -71,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"CtrlZEndsFile", "1 2\x1A" "3 4", {0x1, 0x2}},
         ParseCase{"CtrlZInsideComment", "1 ;note\x1A\r\n2", {0x1}},
         ParseCase{"LongTokens", "80000000 12345678 0123456789AB", {0xFFFF, 0x5678, 0xFFFF}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName{});
 
 TEST(ParseImageTextLimit, WordsPast256AreCountedButIgnored) {
   std::string raw;
@@ -92,7 +94,7 @@ TEST(ParseImageTextDump, ADumpLoadsBackAsTheSameWords) {
 }
 
 TEST(LoadImageFile, ReadsByNameIgnoringCaseAndRefusesAMissingFile) {
-  testing::TempDir dir;
+  test::ScratchDir dir;
   dir.write("map.txt", "1 2 3 4");
   EepromImage image;
   ASSERT_TRUE(load_image_file(dir.work_dir(), "MAP.TXT", image));

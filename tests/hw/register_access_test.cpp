@@ -2,8 +2,11 @@
 // a register access takes, and what reaches the bus.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "hw/register_access.h"
-#include "hw/recording_platform.h"
+#include "tests/support/recording_platform.h"
 
 namespace vornax {
 namespace {
@@ -57,7 +60,12 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{0x0202, Access::Kind::kIn, 2, 0x1234},           // target 2 is a port too
         ModeCase{0x0101, Access::Kind::kMemRead, 1, kAddress},    // 8-bit memory, still 0..255
         ModeCase{0x0001, Access::Kind::kMemRead, 1, kAddress},    // no width bit: 8 bits
-        ModeCase{0x04FF, Access::Kind::kIn, 4, 0x1234}));         // any target but 1 is a port
+        ModeCase{0x04FF, Access::Kind::kIn, 4, 0x1234}),          // any target but 1 is a port
+    [](const ::testing::TestParamInfo<ModeCase>& info) {
+      char name[16];
+      std::snprintf(name, sizeof name, "Mode%04X", info.param.mode);
+      return std::string(name);
+    });
 
 TEST(RegisterAccess, FamilyAByteWriteOfAWideValueSendsItsLowByte) {
   test::RecordingPlatform rp;

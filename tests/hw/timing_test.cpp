@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "hw/pit_timer.h"
-#include "hw/recording_platform.h"
+#include "tests/support/recording_platform.h"
 #include "hw/timing.h"
+#include "tests/support/case_name.h"
 
 namespace vornax {
 namespace {
@@ -27,7 +28,7 @@ TEST_P(DelayTicks, ReadsUntilTheCountHasDroppedByTwiceN) {
   const TickCase& c = GetParam();
   test::ScriptedTimer timer([&c](int i) { return c.counts[std::min<size_t>(i, c.counts.size() - 1)]; });
   test::RecordingPlatform rp;
-  Platform p{rp.ports, rp.memory, timer, rp.console, rp.calendar, rp.pci};
+  Platform p = rp.around(timer);
 
   delay_ticks(p, c.n);
 
@@ -46,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         TickCase{"ExactlyEnough", 3, {0x0100, 0x00FC, 0x00FA, 0x00F8}, 3},
         // A count that moved up by a little has "elapsed" almost a period.
         TickCase{"CountJumpedUp", 100, {0x0100, 0x0102}, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName{});
 
 struct MicrosecondCase {
   uint16_t us;
@@ -60,7 +61,7 @@ TEST_P(DelayMicroseconds, RoundsToTheNearestTickThenWaitsThatMany) {
   // A count that drops by exactly one tick per reading: n ticks take n + 1 reads.
   test::ScriptedTimer timer([](int i) { return static_cast<uint16_t>(0x8000 - 2 * i); });
   test::RecordingPlatform rp;
-  Platform p{rp.ports, rp.memory, timer, rp.console, rp.calendar, rp.pci};
+  Platform p = rp.around(timer);
 
   delay_us(p, c.us);
 
@@ -73,7 +74,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, DelayMicroseconds,
                                            MicrosecondCase{2, 2},       // 2.39 ticks -> 2
                                            MicrosecondCase{3, 4},       // 3.58 ticks -> 4
                                            // 32768 ticks, cut to 16 bits and doubled: 0, no wait.
-                                           MicrosecondCase{27460, 0}));
+                                           MicrosecondCase{27460, 0}),
+                         [](const ::testing::TestParamInfo<MicrosecondCase>& info) {
+                           return std::to_string(info.param.us) + "Microseconds";
+                         });
 
 TEST(PitTimer, LatchesChannelZeroThenReadsLowAndHighByte) {
   test::AccessLog log;

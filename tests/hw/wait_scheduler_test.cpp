@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "hw/recording_platform.h"
+#include "tests/support/recording_platform.h"
 #include "hw/timing.h"
 
 namespace vornax {
@@ -186,7 +186,7 @@ TEST(WaitScheduler, ARunOfOneLaneIsTheBusyWait) {
   EXPECT_EQ(rig.scheduler.run_alone(waits_and_gives_way(&rig, &never)), 7);
   test::RecordingPlatform rp;
   test::ScriptedTimer timer{count_at};
-  Platform busy{rp.ports, rp.memory, timer, rp.console, rp.calendar, rp.pci};
+  Platform busy = rp.around(timer);
   delay_ticks(busy, 1);
   delay_ticks(busy, 1);
   EXPECT_EQ(rig.timer.reads(), timer.reads());

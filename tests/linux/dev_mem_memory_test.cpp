@@ -16,6 +16,7 @@
 #include "linux/fake_linux_system.h"
 #include "platform/linux/hardware_refusal.h"
 #include "platform/linux/iomem_claims.h"
+#include "tests/support/case_name.h"
 
 namespace vornax::test {
 namespace {
@@ -98,7 +99,7 @@ const WidthCase kWidthCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Linux, AccessWidths, ::testing::ValuesIn(kWidthCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName{});
 
 TEST(DevMemMemory, BiosAreaIsMappedWholeAndReadOnlyOnce) {
   FakeLinuxSystem sys;
@@ -199,7 +200,7 @@ const MapRefusalCase kMapRefusals[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Linux, DevMemRefusals, ::testing::ValuesIn(kMapRefusals),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName{});
 
 TEST(IomemClaims, NamesTheInnermostEntryHoldingTheAddress) {
   EXPECT_EQ(iomem_claimant_in(kIomem, 0xFEB00010), "qnxnet");

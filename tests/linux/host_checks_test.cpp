@@ -9,6 +9,7 @@
 
 #include "linux/fake_linux_system.h"
 #include "platform/linux/hardware_refusal.h"
+#include "tests/support/case_name.h"
 
 namespace vornax::test {
 namespace {
@@ -110,7 +111,7 @@ const HostCase kHostCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Linux, HostChecks, ::testing::ValuesIn(kHostCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName{});
 
 }  // namespace
 }  // namespace vornax::test

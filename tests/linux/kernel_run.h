@@ -29,17 +29,13 @@ struct MethodRun {
       : method(m), config(c), t(c), sys(t.machine, c), cpu(sys), directory(std::move(dir)) {}
 
   int run(std::vector<std::string> args, bool unbind = false) {
-    args.insert(args.begin(), "vornax");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     rebind_left_drivers(sys, cpu, false);
     int code = 0;
     try {
       PciMethodHost host{sys, cpu, t.console, unbind};
       std::unique_ptr<PciRoute> route = method.make(host);
       Platform platform = route->platform(t.platform().timer, t.console, t.calendar);
-      code = run_program(platform, static_cast<int>(args.size()), argv.data(), RunSettings{false, directory}) & 0xFF;
+      code = run_utility(platform, std::move(args), RunSettings{false, directory}) & 0xFF;
     } catch (const HardwareAccessRefused& refusal) {
       refusal_text = refusal.message();
       code = refusal.code();
@@ -54,7 +50,7 @@ struct MethodRun {
 
   const PciMethod& method;
   sim::MachineConfig config;
-  sim::TestMachine t;
+  TestMachine t;
   SimKernel sys;
   SimKernel::BusInstructions cpu;
   std::string refusal_text;

@@ -12,6 +12,7 @@
 
 #include "linux/fake_linux_system.h"
 #include "platform/linux/hardware_refusal.h"
+#include "tests/support/case_name.h"
 
 namespace vornax::test {
 namespace {
@@ -125,7 +126,7 @@ const RangeCase kRangeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Linux, PortRanges, ::testing::ValuesIn(kRangeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName{});
 
 TEST(LinuxPorts, ReturnsWhatTheInstructionReadAtItsWidth) {
   FakeLinuxSystem sys;
@@ -218,7 +219,7 @@ const RefusalCase kRefusalCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Linux, PortRefusals, ::testing::ValuesIn(kRefusalCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName{});
 
 }  // namespace
 }  // namespace vornax::test

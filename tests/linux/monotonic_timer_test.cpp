@@ -12,9 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "hw/no_pci_bus.h"
 #include "hw/timing.h"
 #include "linux/fake_linux_system.h"
+#include "tests/support/recording_platform.h"
+#include "tests/support/case_name.h"
 
 namespace vornax::test {
 namespace {
@@ -72,32 +73,6 @@ TEST(MonotonicTimer, HoldsOnlyAReadingThatFollowsOneWithoutADrop) {
 
 // A Platform around the timer; the waits use nothing else.
 struct TimerPlatform {
-  struct NoPorts : PortIo {
-    uint8_t in8(uint16_t) override { return 0xFF; }
-    uint16_t in16(uint16_t) override { return 0xFFFF; }
-    uint32_t in32(uint16_t) override { return 0xFFFFFFFF; }
-    void out8(uint16_t, uint8_t) override {}
-    void out16(uint16_t, uint16_t) override {}
-    void out32(uint16_t, uint32_t) override {}
-  } ports;
-  struct NoMemory : PhysicalMemory {
-    uint8_t read8(uint32_t) override { return 0xFF; }
-    uint16_t read16(uint32_t) override { return 0xFFFF; }
-    uint32_t read32(uint32_t) override { return 0xFFFFFFFF; }
-    void write8(uint32_t, uint8_t) override {}
-    void write16(uint32_t, uint16_t) override {}
-    void write32(uint32_t, uint32_t) override {}
-    uint8_t bios_read8(uint32_t) override { return 0xFF; }
-  } memory;
-  struct NoConsole : Console {
-    void write(std::string_view) override {}
-    void clear_screen() override {}
-    bool key_available() override { return false; }
-    void read_key() override {}
-  } console;
-  struct NoCalendar : Calendar {
-    LocalDate today() override { return {}; }
-  } calendar;
   // Notes the clock when each reading returns: a wait lasts from its first
   // reading's return to its last one's.
   struct Recorder : TimerSource {
@@ -115,8 +90,8 @@ struct TimerPlatform {
   explicit TimerPlatform(FakeLinuxSystem& sys) : timer(sys), recorder(timer, sys) {}
   MonotonicTimer timer;
   Recorder recorder;
-  NoPciBus pci;
-  Platform platform{ports, memory, recorder, console, calendar, pci};
+  RecordingPlatform unused;  // ports, memory, console, calendar and PCI
+  Platform platform = unused.around(recorder);
 };
 
 struct ClockKind {
@@ -204,7 +179,7 @@ TEST(MonotonicTimerWaits, StayRightAcrossManyWrapsOfTheCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Linux, Waits, ::testing::ValuesIn(kClocks),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName{});
 
 }  // namespace
 }  // namespace vornax::test

@@ -13,6 +13,7 @@
 
 #include "e2e/sim_run.h"
 #include "linux/kernel_run.h"
+#include "tests/support/case_name.h"
 
 namespace vornax {
 
@@ -22,18 +23,8 @@ void PrintTo(const PciMethod* method, std::ostream* out) { *out << method->name;
 namespace test {
 namespace {
 
-std::string image_text() {
-  std::string text = "; batch image\r\n";
-  char word[8];
-  for (int k = 0; k < 256; ++k) {
-    std::snprintf(word, sizeof word, "%04X%s", 0x2000 + k, k % 8 == 7 ? "\r\n" : " ");
-    text += word;
-  }
-  return text;
-}
-
 void put_inputs(const ScratchDir& dir) {
-  dir.write("image.txt", image_text());
+  dir.write("image.txt", counting_image_text(256, 0x2000, "batch image"));
   dir.write("addresses.txt", "02AABBCCDD01\n02AABBCCDD02\n");
 }
 
@@ -115,7 +106,7 @@ TEST_P(KernelMethodReach, AsksForNoPortAndNoPhysicalMemory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, KernelMethodReach, ::testing::ValuesIn(kCommands),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName{});
 
 }  // namespace
 }  // namespace test

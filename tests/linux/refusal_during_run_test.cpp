@@ -8,13 +8,15 @@
 
 #include <gtest/gtest.h>
 
-#include "app/run_sequence.h"
 #include "pci/direct_pci_access.h"
 #include "linux/fake_linux_system.h"
 #include "platform/linux/dev_mem_memory.h"
 #include "platform/linux/hardware_refusal.h"
 #include "platform/linux/linux_ports.h"
 #include "platform/linux/monotonic_timer.h"
+#include "tests/support/run_utility.h"
+#include "tests/support/test_calendar.h"
+#include "tests/support/test_console.h"
 
 namespace vornax::test {
 namespace {
@@ -32,18 +34,6 @@ struct NoInstructions : PortInstructions {
   }
 };
 
-struct ScreenText : Console {
-  void write(std::string_view text) override { shown += text; }
-  void clear_screen() override {}
-  bool key_available() override { return false; }
-  void read_key() override {}
-  std::string shown;
-};
-
-struct FixedDate : Calendar {
-  LocalDate today() override { return {2024, 5, 17}; }
-};
-
 TEST(RefusalDuringRun, LeavesTheUtilityWithItsMessageAndCode) {
   FakeLinuxSystem sys;
   sys.open_result = -EPERM;
@@ -52,17 +42,12 @@ TEST(RefusalDuringRun, LeavesTheUtilityWithItsMessageAndCode) {
   LinuxPorts ports(sys, cpu);
   DevMemMemory memory(sys);
   MonotonicTimer timer(sys);
-  ScreenText console;
-  FixedDate calendar;
+  TestConsole console;
+  TestCalendar calendar;
   DirectPciAccess pci(ports, memory, console);
   Platform platform{ports, memory, timer, console, calendar, pci};
-  std::vector<std::string> args = {"vornax", "-NIC=1"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
   try {
-    run_program(platform, static_cast<int>(args.size()), argv.data());
+    run_utility(platform, {"-NIC=1"});
     ADD_FAILURE() << "the run went on without physical memory";
   } catch (const HardwareAccessRefused& refusal) {
     EXPECT_EQ(refusal.code(), 12);
@@ -71,8 +56,8 @@ TEST(RefusalDuringRun, LeavesTheUtilityWithItsMessageAndCode) {
               "permitted). The kernel is in lockdown (integrity). Boot with lockdown off (e.g. Secure Boot disabled) "
               "to use this tool.\n");
   }
-  EXPECT_NE(console.shown.find("[VORNAX ver 3.15]"), std::string::npos);  // the banner came first
-  EXPECT_EQ(console.shown.find("NIC Bus"), std::string::npos);            // the listing never did
+  EXPECT_NE(console.output.find("[VORNAX ver 3.15]"), std::string::npos);  // the banner came first
+  EXPECT_EQ(console.output.find("NIC Bus"), std::string::npos);            // the listing never did
   EXPECT_TRUE(sys.ioperm_calls.empty());
 }
 

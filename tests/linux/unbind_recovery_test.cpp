@@ -17,6 +17,7 @@
 #include "linux/kernel_run.h"
 #include "platform/linux/real_linux_system.h"
 #include "platform/linux/unbind_record.h"
+#include "tests/support/case_name.h"
 
 namespace vornax::test {
 namespace {
@@ -95,7 +96,7 @@ TEST_P(KilledUnbindRun, LeavesItsRecordAndTheNextRunBindsTheDriverAgainFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Instants, KilledUnbindRun, ::testing::ValuesIn(kKillInstants),
-                         [](const ::testing::TestParamInfo<KillInstant>& info) { return std::string(info.param.name); });
+                         CaseName{});
 
 // What vornax --rebind does with the record of a run killed with the EEPROM
 // selected, as the world around it has become.
@@ -165,7 +166,7 @@ TEST_P(RebindOption, BindsAgainOnlyWhatAGoneRunLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, RebindOption, ::testing::ValuesIn(kRecordCases),
-                         [](const ::testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
+                         CaseName{});
 
 TEST(RebindOption, SaysSoWhenNothingIsLeft) {
   KernelRun kernel(sample_bench());
@@ -217,7 +218,7 @@ TEST_P(RecordedRoute, PutsTheLinesAtRestBeforeTheBind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, RecordedRoute, ::testing::ValuesIn(kRouteCases),
-                         [](const ::testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.name); });
+                         CaseName{});
 
 // The record file on the real system: this process as /proc shows it, the
 // file put in place whole (mode 0600) and never written through a link at its

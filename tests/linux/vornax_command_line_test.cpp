@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/case_name.h"
+
 namespace vornax::test {
 namespace {
 
@@ -117,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"RebindWithValue", {"--rebind=all"}, "--rebind takes no value"},
                       BadCase{"RebindWithUtilityArguments", {"--rebind", "-nic=1"},
                               "--rebind does not run the utility; leave out its arguments (\"-nic=1\" ...)"}),
-    [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+    CaseName{});
 
 }  // namespace
 }  // namespace vornax::test

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "pci/discovery.h"
-#include "sim/sample_image.h"
-#include "sim/test_machine.h"
+#include "tests/support/sample_machines.h"
+#include "tests/support/test_machine.h"
 
 namespace vornax {
 namespace {
@@ -19,30 +19,24 @@ using sim::AdapterFamily;
 using sim::MachineConfig;
 using sim::PciFunctionConfig;
 
+using test::host_bridge;
 using test::sample_image;
 
+// Adapter n of the sample bench at any bus, device and function.
 AdapterConfig adapter(uint8_t bus, uint8_t device, uint8_t function, uint16_t device_id, int words,
                       uint8_t n) {
-  AdapterConfig a;
+  AdapterConfig a = test::sample_adapter(device, device_id, words, n);
   a.pci.bus = bus;
-  a.pci.device = device;
   a.pci.function = function;
-  a.pci.device_id = device_id;
-  a.pci.bars = {0xFEB00000u + (uint32_t{n} << 12), 0xE001u + (uint32_t{n} << 6), 0, 0, 0, 0};
-  a.family = (device_id >= 0x2F21) ? AdapterFamily::B : AdapterFamily::A;
-  a.eeprom.address_bits = words == 256 ? 8 : 6;
-  a.eeprom.words = sample_image(words, n);
   return a;
 }
-
-PciFunctionConfig host_bridge() { return sim::plain_function(0, 0, 0, 0x0A00, 0x060000); }
 
 struct Found {
   uint16_t count;
   AdapterTable table;
 };
 
-Found discover(sim::TestMachine& t, uint32_t override_id = 0) {
+Found discover(test::TestMachine& t, uint32_t override_id = 0) {
   Found f{0, {}};
   f.count = discover_adapters(t.platform(), override_id, f.table);
   EXPECT_EQ(t.machine.violations(), 0u) << ::testing::PrintToString(t.machine.violation_messages());
@@ -53,7 +47,7 @@ TEST(Discovery, FillsRecordsAndRowsForBothFamilies) {
   MachineConfig c;
   c.functions = {host_bridge()};
   c.adapters = {adapter(0, 3, 0, 0x2F11, 256, 1), adapter(0, 0x11, 0, 0x2F21, 64, 2)};
-  sim::TestMachine t(c);
+  test::TestMachine t(c);
   Found f = discover(t);
   ASSERT_EQ(f.count, 2);
 
@@ -88,7 +82,7 @@ TEST(Discovery, AbsentEepromStillGivesAFullRow) {
   c.functions = {host_bridge()};
   c.adapters = {adapter(0, 3, 0, 0x2F11, 64, 1)};
   c.adapters[0].eeprom.faults.absent = true;
-  sim::TestMachine t(c);
+  test::TestMachine t(c);
   Found f = discover(t);
   ASSERT_EQ(f.count, 1);
   EXPECT_EQ(f.table.slots[0].eeprom_words, 0);
@@ -100,7 +94,7 @@ TEST(Discovery, NoBios32HeaderMeansNoAdapterAndNoPortTouched) {
   MachineConfig c;
   c.bios32_headers.clear();
   c.adapters = {adapter(0, 3, 0, 0x2F11, 64, 1)};
-  sim::TestMachine t(c);
+  test::TestMachine t(c);
   const uint64_t io_before = t.machine.bus().io_accesses();
   EXPECT_EQ(discover(t).count, 0);
   EXPECT_EQ(t.machine.bus().io_accesses(), io_before);
@@ -126,7 +120,7 @@ std::vector<ScanCase> scan_cases() {
   std::vector<ScanCase> cases;
   // Multi-function device: an empty function 3 does not stop functions 4 to 7.
   cases.push_back({"EmptyFunction3",
-                   scan_config({host_bridge(), sim::plain_function(0, 5, 0, 0x0C01, 0x0C0300, 0x80)},
+                   scan_config({host_bridge(), test::plain_function(0, 5, 0, 0x0C01, 0x0C0300, 0x80)},
                                {adapter(0, 5, 4, 0x2F11, 64, 1)}),
                    {5}});
   // An empty function 0 ends the probing of that device.
@@ -138,18 +132,18 @@ std::vector<ScanCase> scan_cases() {
   // A bridge on bus 0 lets the pass go on to one more bus: bus 32 is reached
   // only with both the host bridge and the PCI-to-PCI bridge counted.
   cases.push_back({"BridgeRaisesBusLimit",
-                   scan_config({host_bridge(), sim::pci_bridge(0, 1, 32, 32)}, {adapter(32, 7, 0, 0x2F11, 64, 1)}),
+                   scan_config({host_bridge(), test::pci_bridge(0, 1, 32, 32)}, {adapter(32, 7, 0, 0x2F11, 64, 1)}),
                    {7}});
   {
-    PciFunctionConfig not_host = sim::plain_function(0, 0, 0, 0x0A00, 0x0C0300);
+    PciFunctionConfig not_host = test::plain_function(0, 0, 0, 0x0A00, 0x0C0300);
     cases.push_back({"WithoutHostBridgeBus32IsNotVisited",
-                     scan_config({not_host, sim::pci_bridge(0, 1, 32, 32)}, {adapter(32, 7, 0, 0x2F11, 64, 1)}),
+                     scan_config({not_host, test::pci_bridge(0, 1, 32, 32)}, {adapter(32, 7, 0, 0x2F11, 64, 1)}),
                      {}});
   }
   // Mechanism 2 reaches devices 0 to 15 only; an adapter found in the first pass
   // means no second pass.
   cases.push_back({"Mechanism2",
-                   scan_config({host_bridge(), sim::pci_bridge(0, 1, 1, 1)},
+                   scan_config({host_bridge(), test::pci_bridge(0, 1, 1, 1)},
                                {adapter(0, 15, 0, 0x2F11, 64, 1), adapter(1, 2, 0, 0x2F21, 64, 2)},
                                sim::PciMechanism::kTwo),
                    {2, 15}});
@@ -159,7 +153,7 @@ std::vector<ScanCase> scan_cases() {
 TEST(Discovery, ScanFindsWhatTheBusRulesAllow) {
   for (ScanCase& sc : scan_cases()) {
     SCOPED_TRACE(sc.name);
-    sim::TestMachine t(sc.config);
+    test::TestMachine t(sc.config);
     Found f = discover(t);
     std::vector<uint8_t> devices;
     for (int i = 0; i < f.count; ++i) devices.push_back(f.table.slots[static_cast<size_t>(i)].device);
@@ -171,7 +165,7 @@ TEST(Discovery, ScanFindsWhatTheBusRulesAllow) {
 }
 
 TEST(Discovery, PortCF8IsRestoredAfterTheScan) {
-  sim::TestMachine t(scan_config({host_bridge()}, {adapter(0, 3, 0, 0x2F11, 64, 1)}, sim::PciMechanism::kTwo));
+  test::TestMachine t(scan_config({host_bridge()}, {adapter(0, 3, 0, 0x2F11, 64, 1)}, sim::PciMechanism::kTwo));
   EXPECT_EQ(discover(t).count, 1);
   EXPECT_EQ(t.machine.pci_host().enable_register(), 0x00);
 }
@@ -185,7 +179,7 @@ TEST(Discovery, OverrideAdmitsAndTurnsAdaptersIntoFamilyA) {
   // BAR1 and size detection, which finds no EEPROM at that port.
   AdapterConfig b = adapter(0, 4, 0, 0x2F21, 64, 2);
   {
-    sim::TestMachine t(scan_config({host_bridge()}, {other, b}));
+    test::TestMachine t(scan_config({host_bridge()}, {other, b}));
     Found f = discover(t, 0x44117E57);
     ASSERT_EQ(f.count, 2);
     EXPECT_EQ(f.table.slots[0].access_mode, kFamilyAAccess);
@@ -194,7 +188,7 @@ TEST(Discovery, OverrideAdmitsAndTurnsAdaptersIntoFamilyA) {
     EXPECT_EQ(f.table.slots[1].access_mode, kFamilyBAccess);
   }
   {
-    sim::TestMachine t(scan_config({host_bridge()}, {other, b}));
+    test::TestMachine t(scan_config({host_bridge()}, {other, b}));
     Found f = discover(t, 0x2F215A3C);
     ASSERT_EQ(f.count, 1);
     EXPECT_EQ(f.table.slots[0].device_id, 0x2F21);
@@ -222,7 +216,7 @@ TEST(Discovery, CommandRegisterGetsOnlyTheWritesItNeeds) {
     AdapterConfig a = adapter(0, 3, 0, 0x2F11, 64, 1);
     a.pci.command = k.command;
     a.pci.status = 0x0280;
-    sim::TestMachine t(scan_config({host_bridge()}, {a}));
+    test::TestMachine t(scan_config({host_bridge()}, {a}));
     ASSERT_EQ(discover(t).count, 1);
     std::vector<uint32_t> writes;
     for (const sim::PciConfigWrite& w : t.machine.pci_host().config_writes())
@@ -235,7 +229,7 @@ TEST(Discovery, NinthAdapterIsNeitherStoredNorListed) {
   MachineConfig c;
   c.functions = {host_bridge()};
   for (uint8_t d = 1; d <= 9; ++d) c.adapters.push_back(adapter(0, d, 0, 0x2F11, 64, d));
-  sim::TestMachine t(c);
+  test::TestMachine t(c);
   Found f = discover(t);
   EXPECT_EQ(f.count, 8);
   EXPECT_EQ(f.table.row_number, 8);

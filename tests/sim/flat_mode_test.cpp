@@ -7,14 +7,14 @@
 
 #include "hw/register_access.h"
 #include "platform/sim/memory_block.h"
-#include "sim/test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace vornax {
 namespace {
 
 using sim::MachineConfig;
 using sim::MemoryBlock;
-using sim::TestMachine;
+using test::TestMachine;
 
 constexpr uint32_t kRegisters = 0xFEBF0000;  // address bit 20 set: needs A20
 

@@ -5,6 +5,7 @@
 
 #include "platform/sim/default_machine.h"
 #include "platform/sim/machine_file.h"
+#include "tests/support/case_name.h"
 
 namespace vornax::sim {
 namespace {
@@ -53,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "given twice in one object"},
         ShapeCase{"SecondSizeOfAnEeprom", bench_with("\"size\": 256,\n", "        \"size\": 64,\n"),
                   "adapters[0].eeprom.size", "given twice in one object"}),
-    [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
+    test::CaseName{});
 
 TEST(MachineFileShape, TheSameKeyInDifferentObjectsAndTheBenchsOwnDepthAreFine) {
   EXPECT_NO_THROW(machine_from_json_text(machine_to_json_text(default_machine())));

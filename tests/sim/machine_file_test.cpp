@@ -3,17 +3,19 @@
 // makes is refused with the field's path and the problem.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "app/run_sequence.h"
 #include "platform/sim/default_machine.h"
 #include "platform/sim/machine_file.h"
-#include "sim/test_machine.h"
+#include "tests/support/test_machine.h"
+#include "tests/support/case_name.h"
+#include "tests/support/scratch_dir.h"
 
 namespace vornax::sim {
 namespace {
+
+using test::TestMachine;
 
 void expect_same_pci(const PciFunctionConfig& a, const PciFunctionConfig& b, const std::string& where) {
   SCOPED_TRACE(where);
@@ -312,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "string: missing closing quote; last read: '\"" + kShown.substr(0, 31) + "...'"},
         LongValue{"NumberBeyondADouble", kHead + R"("adapters": [], "x": 1)" + std::string(400, '0') + "}",
                   "not valid JSON: number overflow parsing '1" + std::string(31, '0') + "...'"}),
-    [](const ::testing::TestParamInfo<LongValue>& info) { return std::string(info.param.name); });
+    test::CaseName{});
 
 // The text between the fence line that opens with `fence` and the next fence.
 std::string fenced_block(const std::string& text, const std::string& after, const std::string& fence) {
@@ -322,11 +324,9 @@ std::string fenced_block(const std::string& text, const std::string& after, cons
 }
 
 TEST(MachineFile, TheDocumentedExampleLoadsAndListsAsDocumented) {
-  std::ifstream in(std::string(VORNAX_SOURCE_DIR) + "/docs/machine-file.md");
-  std::stringstream doc;
-  doc << in.rdbuf();
-  const std::string json = fenced_block(doc.str(), "## A complete example", "```json");
-  const std::string listing = fenced_block(doc.str(), "The utility lists this machine as:", "```");
+  const std::string doc = test::read_file(std::string(VORNAX_SOURCE_DIR) + "/docs/machine-file.md");
+  const std::string json = fenced_block(doc, "## A complete example", "```json");
+  const std::string listing = fenced_block(doc, "The utility lists this machine as:", "```");
   ASSERT_FALSE(json.empty());
   ASSERT_FALSE(listing.empty());
 

@@ -10,7 +10,10 @@
 #include "pci/conf2_access.h"
 #include "pci/config_access.h"
 #include "pci/direct_pci_access.h"
-#include "sim/test_machine.h"
+#include "tests/support/recording_platform.h"
+#include "tests/support/sample_machines.h"
+#include "tests/support/test_machine.h"
+#include "tests/support/case_name.h"
 
 namespace vornax {
 namespace {
@@ -18,7 +21,7 @@ namespace {
 using sim::Bios32HeaderConfig;
 using sim::MachineConfig;
 using sim::PciMechanism;
-using sim::TestMachine;
+using test::TestMachine;
 using test::Access;
 
 struct Bios32Case {
@@ -49,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Bios32Case{"OddAddress", {{0xE1235, true}}, true},
                       Bios32Case{"BadChecksumOnly", {{0xF0000, false}}, false},
                       Bios32Case{"BadChecksumThenGood", {{0xE8000, false}, {0xF4321, true}}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName{});
 
 // The direct method's scan: the probe of 0xCF8, a pass under the mechanism it
 // found (each pass here reads one configuration dword), a pass under
@@ -109,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScanCase{"Mech1Finds", 0x0F, true, {32}},
                       ScanCase{"Mech1FindsNothingNoSecondPass", 0x00, false, {32}},
                       ScanCase{"AllOnesIsMech1", 0xFF, false, {32}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName{});
 
 TEST(DirectScan, TellsTheSimulatedBridgesApart) {
   for (PciMechanism m : {PciMechanism::kOne, PciMechanism::kTwo}) {
@@ -169,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0, 2, 0, 0x0E, true,
                     {{Access::Kind::kOut, 1, 0xCFA, 0x00}, {Access::Kind::kOut, 1, 0xCF8, 0xF0}},
                     0xC20C}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName{});
 
 // A machine with a host bridge, a multi-function device with a hole at
 // function 1, and a PCI-to-PCI bridge to bus 5 where one function sits.
@@ -177,12 +180,12 @@ MachineConfig topology(PciMechanism mechanism) {
   MachineConfig config;
   config.mechanism = mechanism;
   config.functions = {
-      sim::plain_function(0, 0, 0, 0x0100, 0x060000),
-      sim::plain_function(0, 2, 0, 0x0200, 0x0C0300, 0x80),
-      sim::plain_function(0, 2, 2, 0x0202),
-      sim::pci_bridge(0, 1, 5, 5),
-      sim::plain_function(5, 15, 3, 0x0503),
-      sim::plain_function(6, 0, 0, 0x0600),  // behind no bridge: unreachable
+      test::plain_function(0, 0, 0, 0x0100, 0x060000),
+      test::plain_function(0, 2, 0, 0x0200, 0x0C0300, 0x80),
+      test::plain_function(0, 2, 2, 0x0202),
+      test::pci_bridge(0, 1, 5, 5),
+      test::plain_function(5, 15, 3, 0x0503),
+      test::plain_function(6, 0, 0, 0x0600),  // behind no bridge: unreachable
   };
   return config;
 }

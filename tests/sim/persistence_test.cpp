@@ -15,21 +15,23 @@
 #include "platform/sim/eeprom_persistence.h"
 #include "platform/sim/machine_file.h"
 #include "sim/sim_cli_process.h"
-#include "sim/test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace vornax::sim {
 namespace {
 
-using cli::Scratch;
+using test::TestMachine;
+
+using test::ScratchDir;
 
 constexpr uint32_t kCommandIoMemoryMaster = 0x00000007;
 
 TEST(DurableWrite, ReplacesTheWholeFileAndLeavesNoTemporaryBehind) {
-  Scratch dir;
+  ScratchDir dir;
   const std::string file = dir / "m.json";
   write_file_durably(file, "first, and longer than the second\n");
   write_file_durably(file, "second\n");
-  EXPECT_EQ(cli::slurp(file), "second\n");
+  EXPECT_EQ(test::read_file(file), "second\n");
   EXPECT_FALSE(std::filesystem::exists(temporary_name(file)));
   EXPECT_THROW(write_file_durably(dir / "no-such-directory/m.json", "x"), SaveError);
 }
@@ -43,7 +45,7 @@ MachineConfig short_listing() {
 }
 
 TEST(EepromPersistence, EachCompletedCycleIsInTheFileAtOnce) {
-  Scratch dir;
+  ScratchDir dir;
   const std::string file = dir / "m.json";
   const MachineConfig loaded = short_listing();
   write_file_durably(file, machine_to_json_text(loaded));
@@ -77,7 +79,7 @@ TEST(EepromPersistence, EachCompletedCycleIsInTheFileAtOnce) {
   MachineConfig expected = loaded;
   expected.adapters[1].eeprom.words.resize(64, 0xFFFF);
   expected.adapters[1].eeprom.words[0x20] = 0x1234;
-  EXPECT_EQ(cli::slurp(file), machine_to_json_text(expected));
+  EXPECT_EQ(test::read_file(file), machine_to_json_text(expected));
   EXPECT_FALSE(std::filesystem::exists(journal_name(file)));
   EXPECT_EQ(t.machine.violations(), 0u);
 }

@@ -16,10 +16,10 @@ namespace {
 namespace fs = std::filesystem;
 using cli::HeldLock;
 using cli::run_sim;
-using cli::Scratch;
+using test::ScratchDir;
 using cli::SimProcess;
-using cli::slurp;
-using cli::spill;
+using test::read_file;
+using test::write_file;
 
 const std::vector<std::string> kWriteWord = {"-nic=2", "-ww", "0x20", "0x2222"};
 
@@ -29,13 +29,13 @@ std::vector<std::string> args(const std::string& machine, std::vector<std::strin
 }
 
 TEST(SimCliLinks, ALinkWhereTheTemporaryFileGoesIsNeverWrittenThrough) {
-  Scratch dir;
+  ScratchDir dir;
   ASSERT_EQ(run_sim(dir, {"--machine=m.json", "--reset-machine"}).code, 0);
-  spill(dir / "precious.txt", "not a machine file\n");
+  write_file(dir / "precious.txt", "not a machine file\n");
   fs::create_symlink("precious.txt", dir / "m.json.tmp");
   const auto r = run_sim(dir, args("m.json"));
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(slurp(dir / "precious.txt"), "not a machine file\n");
+  EXPECT_EQ(read_file(dir / "precious.txt"), "not a machine file\n");
   EXPECT_EQ(load_machine_file(dir / "m.json").adapters[1].eeprom.words[0x20], 0x2222);
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "m.json.tmp")));
 
@@ -46,7 +46,7 @@ TEST(SimCliLinks, ALinkWhereTheTemporaryFileGoesIsNeverWrittenThrough) {
 }
 
 TEST(SimCliLinks, AMachineFileGivenAsALinkIsSavedInPlaceAndLockedAsTheRealFile) {
-  Scratch dir;
+  ScratchDir dir;
   fs::create_directory(dir / "benches");
   ASSERT_EQ(run_sim(dir, {"--machine=benches/real.json", "--reset-machine"}).code, 0);
   fs::create_symlink("benches/real.json", dir / "link.json");
@@ -68,7 +68,7 @@ TEST(SimCliLinks, AMachineFileGivenAsALinkIsSavedInPlaceAndLockedAsTheRealFile) 
 }
 
 TEST(SimCliLinks, ALinkThatLeadsNowhereIsABadMachineFileNotANewOne) {
-  Scratch dir;
+  ScratchDir dir;
   fs::create_symlink("gone/m.json", dir / "dangling.json");
   fs::create_symlink("loop-b.json", dir / "loop-a.json");
   fs::create_symlink("loop-a.json", dir / "loop-b.json");

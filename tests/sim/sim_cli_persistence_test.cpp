@@ -14,16 +14,18 @@
 #include "platform/sim/machine_file.h"
 #include "platform/sim/machine_journal.h"
 #include "sim/sim_cli_process.h"
+#include "tests/support/sample_machines.h"
 
 namespace vornax::sim {
 namespace {
 
 using cli::run_sim;
 using cli::HeldLock;
-using cli::Scratch;
+using test::counting_image_text;
+using test::ScratchDir;
 using cli::SimProcess;
-using cli::slurp;
-using cli::spill;
+using test::read_file;
+using test::write_file;
 
 constexpr uint16_t kErased = 0xFFFF;
 constexpr int kFirstImageWord = 3;  // words 0-2 are the MAC address
@@ -31,17 +33,11 @@ constexpr int kAdapter1Words = 256;
 
 // Image word k is 0x1000 + k: unlike every word of the bench and unlike an
 // erased word.
+constexpr uint16_t kFirstImageValue = 0x1000;
+uint16_t image_word(int k) { return static_cast<uint16_t>(kFirstImageValue + k); }
 std::string image_text() {
-  std::string text = "; every word differs from the bench's\r\n";
-  char word[8];
-  for (int k = 0; k < kAdapter1Words; ++k) {
-    std::snprintf(word, sizeof word, "%04X%s", 0x1000 + k, k % 8 == 7 ? "\r\n" : " ");
-    text += word;
-  }
-  return text;
+  return counting_image_text(kAdapter1Words, kFirstImageValue, "every word differs from the bench's");
 }
-
-uint16_t image_word(int k) { return static_cast<uint16_t>(0x1000 + k); }
 
 // The bench after the first `cycles` cycles of programming image.txt into adapter 1.
 MachineConfig bench_after(uint64_t cycles) {
@@ -54,8 +50,8 @@ MachineConfig bench_after(uint64_t cycles) {
 }
 
 // A run of image.txt into adapter 1 on a fresh bench in m.json, killed after `cycles` cycles.
-void run_killed_after(const Scratch& dir, uint64_t cycles) {
-  spill(dir / "image.txt", image_text());
+void run_killed_after(const ScratchDir& dir, uint64_t cycles) {
+  write_file(dir / "image.txt", image_text());
   ASSERT_EQ(run_sim(dir, {"--machine=m.json", "--reset-machine"}).code, 0);
   const auto r = run_sim(dir, {"--machine=m.json", "--kill-after-cycles=" + std::to_string(cycles), "-d", "image.txt",
                                "-nic=1"});
@@ -67,7 +63,7 @@ TEST(SimCliPersistence, AKilledRunLeavesExactlyTheWordsWhoseCyclesCompleted) {
   // 506th cycle completes the last image word, before the checksum step.
   for (uint64_t cycles : {1, 2, 101, 506}) {
     SCOPED_TRACE("killed after cycle " + std::to_string(cycles));
-    Scratch dir;
+    ScratchDir dir;
     run_killed_after(dir, cycles);
     if (HasFatalFailure()) return;
     const MachineConfig expected = bench_after(cycles);
@@ -79,9 +75,9 @@ TEST(SimCliPersistence, AKilledRunLeavesExactlyTheWordsWhoseCyclesCompleted) {
 }
 
 TEST(SimCliPersistence, ACompletedRunLeavesTheImageTheAddressAndARightChecksum) {
-  Scratch dir;
-  spill(dir / "image.txt", image_text());
-  spill(dir / "addresses.txt", "025A3C7E5702\r\n");
+  ScratchDir dir;
+  write_file(dir / "image.txt", image_text());
+  write_file(dir / "addresses.txt", "025A3C7E5702\r\n");
   ASSERT_EQ(run_sim(dir, {"--machine=m.json", "--reset-machine"}).code, 0);
   const auto r = run_sim(dir, {"--machine=m.json", "image.txt", "addresses.txt", "-nic=1"});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
@@ -99,11 +95,11 @@ TEST(SimCliPersistence, ACompletedRunLeavesTheImageTheAddressAndARightChecksum) 
 // The journal a killed run leaves: a torn last line (a crash inside the
 // write) never counts and is cut off before the next run appends to it.
 TEST(SimCliPersistence, ATornLastJournalLineIsNotCountedAndTheNextRunCarriesOn) {
-  Scratch dir;
+  ScratchDir dir;
   run_killed_after(dir, 3);
   ASSERT_FALSE(HasFatalFailure());
-  const std::string journal = slurp(dir / "m.json.journal");
-  spill(dir / "m.json.journal", journal + "0 5 10");  // the fourth cycle's line, torn
+  const std::string journal = read_file(dir / "m.json.journal");
+  write_file(dir / "m.json.journal", journal + "0 5 10");  // the fourth cycle's line, torn
   EXPECT_EQ(machine_to_json_text(load_machine_file(dir / "m.json")), machine_to_json_text(bench_after(3)));
 
   const auto next = run_sim(dir, {"--machine=m.json", "-nic=2", "-ww", "0x20", "0x2222"});
@@ -119,20 +115,20 @@ TEST(SimCliPersistence, ATornLastJournalLineIsNotCountedAndTheNextRunCarriesOn) 
 TEST(SimCliPersistence, TheJournalNamesTheTextItContinuesByItsFnv1aHash) {
   EXPECT_EQ(journal_base(""), "0:cbf29ce484222325");
   EXPECT_EQ(journal_base("foobar"), "6:85944171f73967e8");
-  Scratch dir;
+  ScratchDir dir;
   run_killed_after(dir, 3);
   ASSERT_FALSE(HasFatalFailure());
-  const std::string journal = slurp(dir / "m.json.journal");
+  const std::string journal = read_file(dir / "m.json.journal");
   EXPECT_EQ(journal.substr(0, journal.find('\n')),
-            "vornax-machine-journal 2 base=" + journal_base(slurp(dir / "m.json")));
+            "vornax-machine-journal 2 base=" + journal_base(read_file(dir / "m.json")));
 }
 
 // The journal as an older vornax-sim wrote it: format 1, the text named by std::hash.
-void as_format_1(const Scratch& d, std::string_view text) {
-  const std::string journal = slurp(d / "m.json.journal");
+void as_format_1(const ScratchDir& d, std::string_view text) {
+  const std::string journal = read_file(d / "m.json.journal");
   char base[48];
   std::snprintf(base, sizeof base, "%zu:%016zx", text.size(), std::hash<std::string_view>{}(text));
-  spill(d / "m.json.journal", std::string("vornax-machine-journal 1 base=") + base + journal.substr(journal.find('\n')));
+  write_file(d / "m.json.journal", std::string("vornax-machine-journal 1 base=") + base + journal.substr(journal.find('\n')));
 }
 
 // A journal that cannot be trusted stops the run before anything changes,
@@ -141,47 +137,47 @@ void as_format_1(const Scratch& d, std::string_view text) {
 TEST(SimCliPersistence, AJournalThatDoesNotFitTheMachineFileIsRefusedAndAFoldedOneIsDropped) {
   struct Case {
     const char* what;
-    std::function<void(const Scratch&)> change;
+    std::function<void(const ScratchDir&)> change;
     const char* message;  // empty: the run goes ahead
   };
   const std::vector<Case> cases = {
       {"a damaged line in the middle",
-       [](const Scratch& d) { spill(d / "m.json.journal", slurp(d / "m.json.journal") + "zz\n0 5 10\n"); },
+       [](const ScratchDir& d) { write_file(d / "m.json.journal", read_file(d / "m.json.journal") + "zz\n0 5 10\n"); },
        "vornax-sim: m.json: m.json.journal line 5: not a programming cycle (adapter, address and word in hex)"},
       {"an adapter the machine lacks",
-       [](const Scratch& d) { spill(d / "m.json.journal", slurp(d / "m.json.journal") + "7 5 10\n"); },
+       [](const ScratchDir& d) { write_file(d / "m.json.journal", read_file(d / "m.json.journal") + "7 5 10\n"); },
        "vornax-sim: m.json: m.json.journal line 5: adapter 7 is not in the machine"},
       {"the machine file edited after the kill",
-       [](const Scratch& d) {
+       [](const ScratchDir& d) {
          MachineConfig edited = default_machine();  // without the journal's cycles
          edited.adapters[2].eeprom.words[0x30] = 0x3333;
-         spill(d / "m.json", machine_to_json_text(edited));
+         write_file(d / "m.json", machine_to_json_text(edited));
        },
        "vornax-sim: m.json: m.json.journal: holds 3 programming cycles of a run that was killed, but m.json was "
        "changed since"},
       {"killed after the final save, before the journal went",
-       [](const Scratch& d) { spill(d / "m.json", machine_to_json_text(load_machine_file(d / "m.json"))); }, ""},
-      {"left by an older vornax-sim (format 1)", [](const Scratch& d) { as_format_1(d, slurp(d / "m.json")); }, ""},
+       [](const ScratchDir& d) { write_file(d / "m.json", machine_to_json_text(load_machine_file(d / "m.json"))); }, ""},
+      {"left by an older vornax-sim (format 1)", [](const ScratchDir& d) { as_format_1(d, read_file(d / "m.json")); }, ""},
       {"left by an older vornax-sim on a file changed since",
-       [](const Scratch& d) { as_format_1(d, slurp(d / "m.json") + " "); },
+       [](const ScratchDir& d) { as_format_1(d, read_file(d / "m.json") + " "); },
        "vornax-sim: m.json: m.json.journal: holds 3 programming cycles of a run that was killed, but m.json was "
        "changed since, or the older vornax-sim that wrote the journal was built with another C++ library; remove "
        "m.json.journal to keep the file as it is now"},
       {"of a format this build does not know",
-       [](const Scratch& d) {
-         const std::string journal = slurp(d / "m.json.journal");
-         spill(d / "m.json.journal", "vornax-machine-journal 3" + journal.substr(journal.find(" base=")));
+       [](const ScratchDir& d) {
+         const std::string journal = read_file(d / "m.json.journal");
+         write_file(d / "m.json.journal", "vornax-machine-journal 3" + journal.substr(journal.find(" base=")));
        },
        "vornax-sim: m.json: m.json.journal line 1: journal format 3 is not known to this vornax-sim, which reads "
        "formats 1 and 2 (remove m.json.journal to load the machine file as last saved, without the cycles it holds)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Scratch dir;
+    ScratchDir dir;
     run_killed_after(dir, 3);
     ASSERT_FALSE(HasFatalFailure());
     c.change(dir);
-    const std::string before = slurp(dir / "m.json");
+    const std::string before = read_file(dir / "m.json");
     const auto r = run_sim(dir, {"--machine=m.json", "-nic=2", "-rw", "3"});
     if (*c.message == '\0') {
       EXPECT_EQ(r.code, 0) << r.err;
@@ -192,16 +188,16 @@ TEST(SimCliPersistence, AJournalThatDoesNotFitTheMachineFileIsRefusedAndAFoldedO
     EXPECT_EQ(r.code, 65);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
-    EXPECT_TRUE(slurp(dir / "m.json") == before);
+    EXPECT_TRUE(read_file(dir / "m.json") == before);
     EXPECT_TRUE(std::filesystem::exists(dir / "m.json.journal"));
   }
 }
 
 TEST(SimCliPersistence, ASecondRunWaitsForTheLockAndThenSeesTheFirstRunsWork) {
-  Scratch dir;
+  ScratchDir dir;
   const std::string file = dir / "m.json";
   ASSERT_EQ(run_sim(dir, {"--machine=m.json", "--reset-machine"}).code, 0);
-  const std::string before = slurp(file);
+  const std::string before = read_file(file);
 
   HeldLock first_run(file);
   SimProcess second(dir, {"--machine=m.json", "-nic=2", "-ww", "0x20", "0x2222"}, "second");
@@ -211,7 +207,7 @@ TEST(SimCliPersistence, ASecondRunWaitsForTheLockAndThenSeesTheFirstRunsWork) {
   ASSERT_TRUE(second.running()) << second.err();
   EXPECT_EQ(second.err(), "vornax-sim: m.json is in use by another run; waiting for it to finish\n");
   EXPECT_EQ(second.out(), "");
-  EXPECT_EQ(slurp(file), before);
+  EXPECT_EQ(read_file(file), before);
 
   // What the first run leaves is what the second one starts from.
   MachineConfig left = load_machine_file(file);
@@ -226,7 +222,7 @@ TEST(SimCliPersistence, ASecondRunWaitsForTheLockAndThenSeesTheFirstRunsWork) {
 }
 
 TEST(SimCliPersistence, TwoRunsAtOnceBothLandInTheMachineFile) {
-  Scratch dir;
+  ScratchDir dir;
   ASSERT_EQ(run_sim(dir, {"--machine=m.json", "--reset-machine"}).code, 0);
   {
     SimProcess a(dir, {"--machine=m.json", "-nic=1", "-ww", "0x30", "0x3333"}, "a");

@@ -13,21 +13,22 @@
 
 #include "platform/sim/machine_file.h"
 #include "sim/sim_cli_process.h"
+#include "tests/support/case_name.h"
 
 namespace vornax::sim {
 namespace {
 
 namespace fs = std::filesystem;
-using cli::Scratch;
+using test::ScratchDir;
 using cli::SimProcess;
-using cli::slurp;
-using cli::spill;
+using test::read_file;
+using test::write_file;
 
 constexpr int kPolls = 500;  // of 10 ms: a run that has not ended by then hangs
 
 struct Planted {
   const char* name;
-  std::function<void(const Scratch&)> plant;  // into a directory holding the machine file m.json
+  std::function<void(const ScratchDir&)> plant;  // into a directory holding the machine file m.json
   std::string message;
 };
 
@@ -40,42 +41,42 @@ const std::string kJournal = ", not a regular file: vornax-sim keeps the journal
 const std::string kLock = ", not a regular file: vornax-sim keeps the lock of m.json there; remove it\n";
 
 const Planted kPlanted[] = {
-    {"MachineFileFifo", [](const Scratch& d) { fifo(d / "m.json"); }, "vornax-sim: m.json is a FIFO (named pipe)" + kNotMachine},
-    {"MachineFileDirectory", [](const Scratch& d) { fs::create_directory(d / "m.json"); },
+    {"MachineFileFifo", [](const ScratchDir& d) { fifo(d / "m.json"); }, "vornax-sim: m.json is a FIFO (named pipe)" + kNotMachine},
+    {"MachineFileDirectory", [](const ScratchDir& d) { fs::create_directory(d / "m.json"); },
      "vornax-sim: m.json is a directory" + kNotMachine},
     {"MachineFileLinkToAFifo",
-     [](const Scratch& d) {
+     [](const ScratchDir& d) {
        fifo(d / "pipe");
        fs::create_symlink("pipe", d / "m.json");
      },
      "vornax-sim: m.json leads to pipe, which is a FIFO (named pipe)" + kNotMachine},
-    {"JournalFifo", [](const Scratch& d) { fifo(d / "m.json.journal"); },
+    {"JournalFifo", [](const ScratchDir& d) { fifo(d / "m.json.journal"); },
      "vornax-sim: m.json.journal is a FIFO (named pipe)" + kJournal},
-    {"JournalDirectory", [](const Scratch& d) { fs::create_directory(d / "m.json.journal"); },
+    {"JournalDirectory", [](const ScratchDir& d) { fs::create_directory(d / "m.json.journal"); },
      "vornax-sim: m.json.journal is a directory" + kJournal},
-    {"JournalLink", [](const Scratch& d) { fs::create_symlink("elsewhere", d / "m.json.journal"); },
+    {"JournalLink", [](const ScratchDir& d) { fs::create_symlink("elsewhere", d / "m.json.journal"); },
      "vornax-sim: m.json.journal is a symbolic link" + kJournal},
-    {"LockFifo", [](const Scratch& d) { fifo(d / "m.json.lock"); }, "vornax-sim: m.json.lock is a FIFO (named pipe)" + kLock},
-    {"LockDirectory", [](const Scratch& d) { fs::create_directory(d / "m.json.lock"); },
+    {"LockFifo", [](const ScratchDir& d) { fifo(d / "m.json.lock"); }, "vornax-sim: m.json.lock is a FIFO (named pipe)" + kLock},
+    {"LockDirectory", [](const ScratchDir& d) { fs::create_directory(d / "m.json.lock"); },
      "vornax-sim: m.json.lock is a directory" + kLock},
-    {"LockLink", [](const Scratch& d) { fs::create_symlink("elsewhere", d / "m.json.lock"); },
+    {"LockLink", [](const ScratchDir& d) { fs::create_symlink("elsewhere", d / "m.json.lock"); },
      "vornax-sim: m.json.lock is a symbolic link" + kLock},
 };
 
 class PlantedBesideTheMachine : public ::testing::TestWithParam<Planted> {};
 
 TEST_P(PlantedBesideTheMachine, IsRefusedAtOnce) {
-  Scratch dir;
+  ScratchDir dir;
   {
     SimProcess bench(dir, {"--machine=m.json", "--reset-machine"});
     ASSERT_EQ(bench.code(), 0);
   }
-  const std::string machine = slurp(dir / "m.json");
+  const std::string machine = read_file(dir / "m.json");
   fs::remove(dir / "m.json");
   fs::remove(dir / "m.json.lock");
   GetParam().plant(dir);
   const std::string name = GetParam().name;
-  if (name.rfind("MachineFile", 0) != 0) spill(dir / "m.json", machine);
+  if (name.rfind("MachineFile", 0) != 0) write_file(dir / "m.json", machine);
 
   SimProcess run(dir, {"--machine=m.json", "-nic=1", "-ww", "0x20", "0x2222"});
   for (int polls = 0; polls < kPolls && run.running(); ++polls) ::usleep(10'000);
@@ -90,16 +91,16 @@ TEST_P(PlantedBesideTheMachine, IsRefusedAtOnce) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "m.json.lock")));  // no lock was taken
   }
   if (name.rfind("MachineFile", 0) != 0) {
-    EXPECT_EQ(slurp(dir / "m.json"), machine);
+    EXPECT_EQ(read_file(dir / "m.json"), machine);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PlantedBesideTheMachine, ::testing::ValuesIn(kPlanted),
-                         [](const ::testing::TestParamInfo<Planted>& info) { return std::string(info.param.name); });
+                         test::CaseName{});
 
 TEST(PlantedBesideTheMachine, AFileLargerThanAnyMachineIsNotRead) {
-  Scratch dir;
-  spill(dir / "m.json", "{\"format\": \"" + std::string(kMaxMachineFileBytes, 'x') + "\"}");
+  ScratchDir dir;
+  write_file(dir / "m.json", "{\"format\": \"" + std::string(kMaxMachineFileBytes, 'x') + "\"}");
   const auto r = cli::run_sim(dir, {"--machine=m.json"});
   EXPECT_EQ(r.code, 65);
   EXPECT_EQ(r.err, "vornax-sim: m.json: is 1048590 bytes, more than any machine file (at most 1 MiB; eight adapters "

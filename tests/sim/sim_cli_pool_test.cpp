@@ -19,10 +19,10 @@
 namespace vornax::sim {
 namespace {
 
-using cli::Scratch;
+using test::ScratchDir;
 using cli::SimProcess;
-using cli::slurp;
-using cli::spill;
+using test::read_file;
+using test::write_file;
 
 constexpr const char* kUpdated = "Eeprom MAC Address updated to ";
 constexpr size_t kMacDigits = 12;
@@ -52,7 +52,7 @@ std::string programmed_in(const std::string& out) {
   return at == std::string::npos ? "" : out.substr(at + std::char_traits<char>::length(kUpdated), kMacDigits);
 }
 
-bool leftover_temp_logs(const Scratch& dir) {
+bool leftover_temp_logs(const ScratchDir& dir) {
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     if (entry.path().filename().string().rfind(".eelog.dat.", 0) == 0) return true;
   }
@@ -80,7 +80,7 @@ struct StationSetup {
 
 // Runs the stations at once, each its runs one after another, from one
 // thread (no fork from a threaded process); returns every run's outcome.
-std::vector<Outcome> run_stations(const Scratch& dir, const std::vector<std::vector<StationRun>>& plans,
+std::vector<Outcome> run_stations(const ScratchDir& dir, const std::vector<std::vector<StationRun>>& plans,
                                   const StationSetup& setup = {}) {
   struct Station {
     size_t next = 0;
@@ -114,8 +114,8 @@ std::vector<Outcome> run_stations(const Scratch& dir, const std::vector<std::vec
 TEST(SharedPool, StationsAtOnceGiveEveryBoardItsOwnAddressAndLogEachOnce) {
   constexpr int kStations = 8;
   constexpr int kRounds = 4;
-  Scratch dir;
-  spill(dir / "eelog.dat", pool_of(kStations * kRounds + 2));
+  ScratchDir dir;
+  write_file(dir / "eelog.dat", pool_of(kStations * kRounds + 2));
   std::vector<std::vector<StationRun>> plans(kStations);
   for (int s = 0; s < kStations; ++s) plans[s].assign(kRounds, StationRun{s, ""});
 
@@ -126,7 +126,7 @@ TEST(SharedPool, StationsAtOnceGiveEveryBoardItsOwnAddressAndLogEachOnce) {
     EXPECT_TRUE(programmed.insert(address).second) << address << " went to two boards";
   }
   EXPECT_EQ(programmed.size(), size_t{kStations * kRounds});
-  const std::multiset<std::string> dated = dated_in(slurp(dir / "eelog.dat"));
+  const std::multiset<std::string> dated = dated_in(read_file(dir / "eelog.dat"));
   EXPECT_EQ(dated, std::multiset<std::string>(programmed.begin(), programmed.end()));
   EXPECT_FALSE(leftover_temp_logs(dir));
 }
@@ -140,10 +140,10 @@ TEST_P(PoolNamedInOtherCase, StationsAdvanceItAndNoAddressGoesTwice) {
   constexpr int kStations = 4;
   constexpr int kRounds = 3;
   const std::string on_disk = GetParam();
-  Scratch dir;
+  ScratchDir dir;
   std::filesystem::create_directory(dir / "pool");
   std::filesystem::create_directory(dir / "line");
-  spill(dir / "pool" / on_disk, pool_of(kStations * kRounds + 2));
+  write_file(dir / "pool" / on_disk, pool_of(kStations * kRounds + 2));
   std::vector<std::vector<StationRun>> plans(kStations);
   for (int s = 0; s < kStations; ++s) plans[s].assign(kRounds, StationRun{s, ""});
 
@@ -154,7 +154,7 @@ TEST_P(PoolNamedInOtherCase, StationsAdvanceItAndNoAddressGoesTwice) {
     EXPECT_TRUE(programmed.insert(address).second) << address << " went to two boards";
   }
   EXPECT_EQ(programmed.size(), size_t{kStations * kRounds});
-  const std::multiset<std::string> dated = dated_in(slurp(dir / "pool" / on_disk));
+  const std::multiset<std::string> dated = dated_in(read_file(dir / "pool" / on_disk));
   EXPECT_EQ(dated, std::multiset<std::string>(programmed.begin(), programmed.end()));
   EXPECT_FALSE(std::filesystem::exists(dir / "line" / "eelog.dat"));
   EXPECT_FALSE(std::filesystem::exists(dir / "pool" / "eelog.dat"));
@@ -177,8 +177,8 @@ TEST(SharedPool, StationsKilledWhileHoldingThePoolLeaveNoAddressTwice) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
 
-  Scratch dir;
-  spill(dir / "eelog.dat", pool_of(kStations * kRounds + 2));
+  ScratchDir dir;
+  write_file(dir / "eelog.dat", pool_of(kStations * kRounds + 2));
   std::vector<std::vector<StationRun>> plans(kStations);
   for (int s = 0; s < kStations; ++s) {
     for (int r = 0; r < kRounds; ++r) {
@@ -206,7 +206,7 @@ TEST(SharedPool, StationsKilledWhileHoldingThePoolLeaveNoAddressTwice) {
     const std::string address = programmed_in(o.out);
     EXPECT_TRUE(programmed.insert(address).second) << address << " went to two boards";
   }
-  const std::multiset<std::string> dated = dated_in(slurp(dir / "eelog.dat"));
+  const std::multiset<std::string> dated = dated_in(read_file(dir / "eelog.dat"));
   EXPECT_EQ(dated.size(), programmed.size() + logged_by_killed) << "a log update was lost";
   for (const std::string& address : programmed) EXPECT_EQ(dated.count(address), 1u) << address;
   EXPECT_FALSE(leftover_temp_logs(dir));

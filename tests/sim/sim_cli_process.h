@@ -11,10 +11,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/scratch_dir.h"
 
 #ifndef VORNAX_SIM_PATH
 #error "VORNAX_SIM_PATH must name the vornax-sim executable"
@@ -22,40 +22,11 @@
 
 namespace vornax::sim::cli {
 
-inline std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void spill(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-// A fresh directory, removed with everything in it at the end of the test.
-class Scratch {
- public:
-  Scratch() {
-    char pattern[] = "/tmp/vornax-sim-cli-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
-
 // One vornax-sim process started in `dir` (or its subdirectory `subdir`)
 // with stdin from /dev/null; its output goes to files in `dir` named after `tag`.
 class SimProcess {
  public:
-  SimProcess(const Scratch& dir, std::vector<std::string> args, const std::string& tag = "sim",
+  SimProcess(const test::ScratchDir& dir, std::vector<std::string> args, const std::string& tag = "sim",
              const std::string& subdir = "")
       : out_(dir / (tag + ".out")), err_(dir / (tag + ".err")) {
     args.insert(args.begin(), VORNAX_SIM_PATH);
@@ -104,8 +75,8 @@ class SimProcess {
     const int s = wait();
     return WIFEXITED(s) ? WEXITSTATUS(s) : -WTERMSIG(s);
   }
-  std::string out() { return slurp(out_); }
-  std::string err() { return slurp(err_); }
+  std::string out() { return test::read_file(out_); }
+  std::string err() { return test::read_file(err_); }
 
  private:
   std::filesystem::path out_, err_;
@@ -118,7 +89,7 @@ struct SimResult {
   int code;
   std::string out, err;
 };
-inline SimResult run_sim(const Scratch& dir, std::vector<std::string> args) {
+inline SimResult run_sim(const test::ScratchDir& dir, std::vector<std::string> args) {
   SimProcess p(dir, std::move(args));
   const int code = p.code();
   return {code, p.out(), p.err()};

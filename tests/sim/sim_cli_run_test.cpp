@@ -11,14 +11,15 @@
 #include "platform/sim/machine_file.h"
 #include "eeprom/vcd_decode.h"
 #include "sim/sim_cli_process.h"
+#include "tests/support/case_name.h"
 
 namespace vornax::sim {
 namespace {
 
 using cli::run_sim;
-using cli::Scratch;
-using cli::slurp;
-using cli::spill;
+using test::ScratchDir;
+using test::read_file;
+using test::write_file;
 
 constexpr const char* kBenchListing =
     "\nNIC Bus Dev Vendor-Device  Network Address   PWA Number  Size Checksum"
@@ -29,12 +30,12 @@ constexpr const char* kBenchListing =
     "\n\n";
 
 TEST(SimCli, FirstRunCreatesTheBenchAndListsItsThreeAdaptersInOrder) {
-  Scratch dir;
+  ScratchDir dir;
   const auto r = run_sim(dir, {});
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find(kBenchListing), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "vornax-sim: created vornax-machine.json with the built-in bench (--reset-machine restores it)\n");
-  EXPECT_EQ(slurp(dir / "vornax-machine.json"), machine_to_json_text(default_machine()));
+  EXPECT_EQ(read_file(dir / "vornax-machine.json"), machine_to_json_text(default_machine()));
 
   const auto again = run_sim(dir, {});
   EXPECT_EQ(again.err, "");  // the note comes only once
@@ -42,7 +43,7 @@ TEST(SimCli, FirstRunCreatesTheBenchAndListsItsThreeAdaptersInOrder) {
 }
 
 TEST(SimCli, TheUtilitysExitCodeIsTheProcessExitCode) {
-  Scratch dir;
+  ScratchDir dir;
   struct Case {
     std::vector<std::string> args;
     int code;
@@ -57,28 +58,28 @@ TEST(SimCli, TheUtilitysExitCodeIsTheProcessExitCode) {
 
   MachineConfig empty = default_machine();
   empty.adapters.clear();
-  spill(dir / "empty.json", machine_to_json_text(empty));
+  write_file(dir / "empty.json", machine_to_json_text(empty));
   EXPECT_EQ(run_sim(dir, {"--machine=empty.json"}).code, 10);  // no NIC found
 }
 
 TEST(SimCli, TheLogCarriesTheDateGivenAndTheTraceRecordsTheLines) {
-  Scratch dir;
-  spill(dir / "addresses.txt", "025A3C7E5701\r\n");
+  ScratchDir dir;
+  write_file(dir / "addresses.txt", "025A3C7E5701\r\n");
   const auto r = run_sim(dir, {"--date=2027-03-04", "--trace=run.vcd", "-a", "addresses.txt", "-nic=2"});
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find(" 2: Eeprom MAC Address updated to 025A3C7E5701"), std::string::npos) << r.out;
-  EXPECT_EQ(slurp(dir / "eelog.dat"), "025A3C7E5701\t3/4/2027\r\n");
-  const std::string vcd = slurp(dir / "run.vcd");
+  EXPECT_EQ(read_file(dir / "eelog.dat"), "025A3C7E5701\t3/4/2027\r\n");
+  const std::string vcd = read_file(dir / "run.vcd");
   for (const char* wire : {"b00d03f0_cs", "b00d05f0_di", "b01d00f0_do"})
     EXPECT_NE(vcd.find(wire), std::string::npos) << wire;
 }
 
 // Every file a run leaves in its directory, by name.
-std::map<std::string, std::string> files_of(const Scratch& dir) {
+std::map<std::string, std::string> files_of(const ScratchDir& dir) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     if (entry.path().extension() != ".out" && entry.path().extension() != ".err")
-      files[entry.path().filename().string()] = slurp(entry.path());
+      files[entry.path().filename().string()] = read_file(entry.path());
   return files;
 }
 
@@ -87,10 +88,10 @@ TEST(SimCli, ParallelLeavesWhatTheRunOneAdapterAfterAnotherLeaves) {
       {"--date=2027-03-04", "image.txt", "eelog.dat", "-all"},
       {"-all", "-dump", "-ww", "0x20", "0x1234"},
   };
-  Scratch sequential_dir, parallel_dir;
-  for (const Scratch* dir : {&sequential_dir, &parallel_dir}) {
-    spill(*dir / "image.txt", "0100 0203 0405 0607 0809 0A0B 0C0D 0E0F\r\n");
-    spill(*dir / "eelog.dat", "025A3C7E5701\r\n025A3C7E5702\r\n");
+  ScratchDir sequential_dir, parallel_dir;
+  for (const ScratchDir* dir : {&sequential_dir, &parallel_dir}) {
+    write_file(*dir / "image.txt", "0100 0203 0405 0607 0809 0A0B 0C0D 0E0F\r\n");
+    write_file(*dir / "eelog.dat", "025A3C7E5701\r\n025A3C7E5702\r\n");
   }
   for (std::vector<std::string> args : runs) {
     const auto sequential = run_sim(sequential_dir, args);
@@ -106,7 +107,7 @@ TEST(SimCli, ParallelLeavesWhatTheRunOneAdapterAfterAnotherLeaves) {
 
 TEST(SimCli, EachAdaptersTraceDecodesTheSameInParallel) {
   if (!test::have_sigrok()) GTEST_SKIP() << "no sigrok-cli";
-  Scratch dir;
+  ScratchDir dir;
   const std::vector<std::string> work = {"-all", "-ww", "0x20", "0x1234", "-rw", "3"};
   std::vector<std::string> sequential = {"--machine=a.json", "--trace=a.vcd"};
   std::vector<std::string> parallel = {"--machine=b.json", "--trace=b.vcd", "--parallel"};
@@ -126,7 +127,7 @@ TEST(SimCli, EachAdaptersTraceDecodesTheSameInParallel) {
 // A full disk (here /dev/full, which takes nothing) cuts the trace short; the
 // run says so and ends with 74, the utility's own work being done and saved.
 TEST(SimCli, ATraceThatCannotBeWrittenInFullEndsTheRunWithCode74) {
-  Scratch dir;
+  ScratchDir dir;
   const auto r = run_sim(dir, {"--machine=m.json", "--trace=/dev/full", "-nic=2", "-ww", "0x20", "0x2222"});
   EXPECT_EQ(r.code, 74);
   EXPECT_NE(r.out.find(" 2  Word 0x20 = 0x2222"), std::string::npos) << r.out;
@@ -149,14 +150,14 @@ std::vector<std::pair<std::string, std::string>> stats_lines(const std::string& 
 }
 
 TEST(SimCli, StatsFollowTheRunOnStandardErrorAndLeaveItsOutputAlone) {
-  Scratch dir;
+  ScratchDir dir;
   ASSERT_EQ(run_sim(dir, {"--machine=a.json", "--reset-machine"}).code, 0);
   ASSERT_EQ(run_sim(dir, {"--machine=b.json", "--reset-machine"}).code, 0);
   const auto plain = run_sim(dir, {"--machine=a.json", "-nic=2", "-ww", "0x20", "0x2222"});
   const auto counted = run_sim(dir, {"--machine=b.json", "--stats", "-nic=2", "-ww", "0x20", "0x2222"});
   ASSERT_EQ(counted.code, 0) << counted.err;
   EXPECT_EQ(counted.out, plain.out);
-  EXPECT_EQ(slurp(dir / "b.json"), slurp(dir / "a.json"));
+  EXPECT_EQ(read_file(dir / "b.json"), read_file(dir / "a.json"));
 
   const auto lines = stats_lines(counted.err);
   std::vector<std::string> names;
@@ -178,14 +179,14 @@ TEST(SimCli, StatsFollowTheRunOnStandardErrorAndLeaveItsOutputAlone) {
 }
 
 TEST(SimCli, ShowMachineGivesEachAdapterItsSlotChecksumsAndWords) {
-  Scratch dir;
+  ScratchDir dir;
   MachineConfig m = default_machine();
   m.adapters[1].eeprom.words[0x3F] = 0x0000;  // a wrong checksum word
   AdapterConfig stray = m.adapters[0];       // on a bus no bridge leads to
   stray.pci.bus = 5;
   stray.pci.bars[1] = 0xE301;
   m.adapters.push_back(stray);
-  spill(dir / "m.json", machine_to_json_text(m));
+  write_file(dir / "m.json", machine_to_json_text(m));
 
   const auto r = run_sim(dir, {"--machine=m.json", "--show-machine"});
   EXPECT_EQ(r.code, 0) << r.err;
@@ -221,7 +222,7 @@ void PrintTo(const OptionMistake& m, std::ostream* os) { *os << m.name; }
 class SimCliOptionMistakes : public ::testing::TestWithParam<OptionMistake> {};
 
 TEST_P(SimCliOptionMistakes, EndWith64AndTouchNothing) {
-  Scratch dir;
+  ScratchDir dir;
   const auto r = run_sim(dir, GetParam().args);
   EXPECT_EQ(r.code, 64);
   EXPECT_EQ(r.out, "");
@@ -238,24 +239,24 @@ INSTANTIATE_TEST_SUITE_P(
         OptionMistake{"NoSuchDate", {"--date=2026-02-30", "-nic=1"}, "--date=2026-02-30 is not a date"},
         OptionMistake{"UtilityArgumentsToShowMachine", {"--show-machine", "-nic=1"}, "--show-machine does not run"},
         OptionMistake{"MachineInNoDirectory", {"--machine=no-dir/m.json"}, "--machine=no-dir/m.json: no such directory"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName{});
 
 // A machine file that does not describe a machine ends with 65 (EX_DATAERR):
 // the utility does not run and the file is left as it was.
 TEST(SimCli, ARefusedMachineFileEndsWith65AndIsLeftAlone) {
-  Scratch dir;
-  spill(dir / "bad.json", "{\"format\": \"vornax-machine\", \"version\": 1, \"adapters\": [], \"pci_mechansim\": 2}");
-  const std::string bad_before = slurp(dir / "bad.json");
+  ScratchDir dir;
+  write_file(dir / "bad.json", "{\"format\": \"vornax-machine\", \"version\": 1, \"adapters\": [], \"pci_mechansim\": 2}");
+  const std::string bad_before = read_file(dir / "bad.json");
 
   const auto wrong = run_sim(dir, {"--machine=bad.json", "-nic=1", "-ww", "8", "0"});
   EXPECT_EQ(wrong.code, 65);
   EXPECT_EQ(wrong.out, "");  // the machine never ran
   EXPECT_EQ(wrong.err, "vornax-sim: bad.json: pci_mechansim: unknown key\n");
-  EXPECT_EQ(slurp(dir / "bad.json"), bad_before);
+  EXPECT_EQ(read_file(dir / "bad.json"), bad_before);
 
   const auto reset = run_sim(dir, {"--machine=bad.json", "--reset-machine"});
   EXPECT_EQ(reset.code, 0);
-  EXPECT_EQ(slurp(dir / "bad.json"), machine_to_json_text(default_machine()));
+  EXPECT_EQ(read_file(dir / "bad.json"), machine_to_json_text(default_machine()));
 }
 
 }  // namespace

@@ -15,11 +15,12 @@
 #include <vector>
 
 #include "sim/sim_cli_process.h"
+#include "tests/support/case_name.h"
 
 namespace vornax::sim {
 namespace {
 
-using cli::Scratch;
+using test::ScratchDir;
 
 constexpr const char* kBannerColours = "\x1b[0;37;40m\x1b[2J\x1b[H";
 constexpr const char* kDefaultColours = "\x1b[0m";
@@ -33,7 +34,7 @@ struct TerminalRun {
   int status = 0;
 };
 
-TerminalRun run_on_terminal(const Scratch& dir, std::vector<std::string> args, int signal_number) {
+TerminalRun run_on_terminal(const ScratchDir& dir, std::vector<std::string> args, int signal_number) {
   args.insert(args.begin(), VORNAX_SIM_PATH);
   TerminalRun run;
   int master = -1;
@@ -88,7 +89,7 @@ class ColoursPutBack : public ::testing::TestWithParam<WayOut> {};
 
 TEST_P(ColoursPutBack, AfterTheBannerOnEveryWayOut) {
   const WayOut& w = GetParam();
-  Scratch dir;
+  ScratchDir dir;
   const TerminalRun run = run_on_terminal(dir, w.args, w.signal_number);
   ASSERT_EQ(run.screen.find(kBannerColours), run.screen.find("\x1b")) << run.screen;
   EXPECT_TRUE(run.screen.ends_with(kDefaultColours)) << run.screen;
@@ -108,11 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
                       WayOut{"ExitCodeList", {"-exitcodes"}, 0, 0},
                       WayOut{"Interrupt", {"-?"}, 0, SIGINT}, WayOut{"Terminate", {"-?"}, 0, SIGTERM},
                       WayOut{"HangUp", {"-?"}, 0, SIGHUP}, WayOut{"Quit", {"-?"}, 0, SIGQUIT}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::CaseName{});
 
 // Before the banner nothing was changed, so nothing is put back.
 TEST(SimCliTerminal, AMistakeBeforeTheBannerSendsNoTerminalControl) {
-  Scratch dir;
+  ScratchDir dir;
   const TerminalRun run = run_on_terminal(dir, {"--bogus"}, 0);
   EXPECT_EQ(run.screen.find('\x1b'), std::string::npos) << run.screen;
   ASSERT_TRUE(WIFEXITED(run.status));
@@ -120,7 +121,7 @@ TEST(SimCliTerminal, AMistakeBeforeTheBannerSendsNoTerminalControl) {
 }
 
 TEST(SimCliTerminal, OutputIntoAFileHoldsNoTerminalControl) {
-  Scratch dir;
+  ScratchDir dir;
   const auto r = cli::run_sim(dir, {"-nic=1", "-rw", "3"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;

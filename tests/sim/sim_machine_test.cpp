@@ -5,10 +5,12 @@
 
 #include "hw/register_access.h"
 #include "pci/conf1_access.h"
-#include "sim/test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace vornax::sim {
 namespace {
+
+using test::TestMachine;
 
 constexpr uint32_t kDataOut = 0x08;  // the EEPROM's data-out line, pulled up when not driven
 

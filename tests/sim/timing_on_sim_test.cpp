@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "hw/timing.h"
-#include "sim/test_machine.h"
+#include "tests/support/test_machine.h"
 
 namespace vornax {
 namespace {
@@ -17,31 +17,31 @@ sim::MachineConfig fast_ports(uint16_t pit_start_count = 0) {
   return config;
 }
 
-uint64_t ticks_waited(sim::TestMachine& t, const std::function<void(Platform&)>& wait) {
+uint64_t ticks_waited(test::TestMachine& t, const std::function<void(Platform&)>& wait) {
   const uint64_t start = t.machine.clock().now_ns();
   wait(t.platform());
   return t.machine.clock().now_ns() / kTick - start / kTick;
 }
 
 TEST(TimingOnSim, DelayUs100WaitsOneHundredNineteenTicks) {
-  sim::TestMachine t(fast_ports());
+  test::TestMachine t(fast_ports());
   EXPECT_EQ(ticks_waited(t, [](Platform& p) { delay_us(p, 100); }), 119u);
   EXPECT_EQ(t.machine.violations(), 0u);
 }
 
 TEST(TimingOnSim, DelayAcrossTheCountsWrapWaitsItsTicks) {
-  sim::TestMachine t(fast_ports(0x0010));  // wraps after 8 ticks
+  test::TestMachine t(fast_ports(0x0010));  // wraps after 8 ticks
   EXPECT_EQ(ticks_waited(t, [](Platform& p) { delay_ticks(p, 20); }), 20u);
 }
 
 TEST(TimingOnSim, DelayTicksZeroReadsTheTimerOnce) {
-  sim::TestMachine t;
+  test::TestMachine t;
   delay_ticks(t.platform(), 0);
   EXPECT_EQ(t.machine.pit().latches(), 1u);
 }
 
 TEST(TimingOnSim, SpinDelayCostsItsVirtualTime) {
-  sim::TestMachine t;
+  test::TestMachine t;
   const uint64_t start = t.machine.clock().now_ns();
   spin_delay(t.platform());
   EXPECT_EQ(t.machine.clock().now_ns() - start, t.machine.bus().costs().spin_ns);

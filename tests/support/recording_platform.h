@@ -9,11 +9,12 @@
 #include <functional>
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "hw/no_pci_bus.h"
 #include "platform/platform.h"
+#include "tests/support/no_pci_bus.h"
+#include "tests/support/test_calendar.h"
+#include "tests/support/test_console.h"
 
 namespace vornax::test {
 
@@ -106,42 +107,24 @@ class ScriptedTimer : public TimerSource {
   int spins_ = 0;
 };
 
-// A console that logs its key polls into the access log and prints nowhere.
-class QuietConsole : public Console {
- public:
-  explicit QuietConsole(AccessLog* log = nullptr) : log_(log) {}
-  void write(std::string_view text) override { output += text; }
-  void clear_screen() override {}
-  bool key_available() override {
-    ++key_polls;
-    if (log_) log_->log.push_back({Access::Kind::kKeyPoll, 0, 0, 0});
-    return false;
-  }
-  void read_key() override {}
-  void note(std::string_view text) override { notes += text; }
-  std::string output;
-  std::string notes;  // our own notes, which a host console sends to standard error
-  int key_polls = 0;
-
- private:
-  AccessLog* log_;
-};
-
-class FixedCalendar : public Calendar {
- public:
-  LocalDate today() override { return {2026, 12, 16}; }
-};
-
 // A whole platform over the recording fakes.
 struct RecordingPlatform {
   AccessLog log;
   RecordingPorts ports{log};
   RecordingMemory memory{log};
   ScriptedTimer timer{[](int) { return uint16_t{0}; }};
-  QuietConsole console{&log};
-  FixedCalendar calendar;
+  TestConsole console;  // its key polls go into the log
+  TestCalendar calendar;
   NoPciBus pci;
   Platform platform{ports, memory, timer, console, calendar, pci};
+
+  RecordingPlatform() {
+    console.on_key_poll = [this] { log.log.push_back({Access::Kind::kKeyPoll, 0, 0, 0}); };
+  }
+  RecordingPlatform(const RecordingPlatform&) = delete;
+  RecordingPlatform& operator=(const RecordingPlatform&) = delete;
+  // The same fakes around another timer, for code that uses nothing but the timer.
+  Platform around(TimerSource& other) { return Platform{ports, memory, other, console, calendar, pci}; }
 };
 
 }  // namespace vornax::test
