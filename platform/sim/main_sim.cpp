@@ -18,7 +18,6 @@
 
 #include "app/run_sequence.h"
 #include "platform/host_calendar.h"
-#include "platform/front_options.h"
 #include "platform/host_console.h"
 #include "platform/sim/address_step_kill.h"
 #include "platform/sim/default_machine.h"
@@ -36,6 +35,7 @@
 #include "platform/sim/sim_fault.h"
 #include "platform/sim/sim_machine.h"
 #include "platform/sim/vcd_trace.h"
+#include "programs/front_options.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <cxxopts.hpp>
 
 #include "app/banner.h"
-#include "platform/front_options.h"
 #include "platform/sim/address_step_kill.h"
+#include "programs/front_options.h"
 
 #ifndef VORNAX_VERSION
 #define VORNAX_VERSION "unknown"

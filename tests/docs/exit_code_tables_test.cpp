@@ -11,7 +11,7 @@
 
 #include "platform/sim/sim_command_line.h"
 #ifdef VORNAX_DOCS_WITH_VORNAX
-#include "platform/linux/vornax_command_line.h"
+#include "programs/vornax/vornax_command_line.h"
 #endif
 
 namespace vornax::test {

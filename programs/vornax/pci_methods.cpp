@@ -1,6 +1,6 @@
 // The table of PCI access methods and the two routes to the hardware they are
 // built on: the kernel's files, or the PC's ports and /dev/mem.
-#include "platform/linux/pci_methods.h"
+#include "programs/vornax/pci_methods.h"
 
 #include <algorithm>
 

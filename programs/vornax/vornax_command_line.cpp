@@ -1,10 +1,10 @@
 // Splitting vornax's command line into its own options and the utility's
 // arguments, and reading its own options with cxxopts.
-#include "platform/linux/vornax_command_line.h"
+#include "programs/vornax/vornax_command_line.h"
 
 #include <cxxopts.hpp>
 
-#include "platform/front_options.h"
+#include "programs/front_options.h"
 
 namespace vornax {
 namespace {

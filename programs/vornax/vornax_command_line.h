@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/pci_methods.h"
+#include "programs/vornax/pci_methods.h"
 
 namespace vornax {
 

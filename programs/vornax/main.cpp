@@ -8,16 +8,16 @@
 
 #include "app/run_sequence.h"
 #include "platform/host_calendar.h"
-#include "platform/front_options.h"
 #include "platform/host_console.h"
 #include "platform/linux/hardware_refusal.h"
 #include "platform/linux/host_checks.h"
 #include "platform/linux/monotonic_timer.h"
-#include "platform/linux/pci_methods.h"
 #include "platform/linux/port_instructions.h"
 #include "platform/linux/real_linux_system.h"
 #include "platform/linux/unbind_recovery.h"
-#include "platform/linux/vornax_command_line.h"
+#include "programs/front_options.h"
+#include "programs/vornax/pci_methods.h"
+#include "programs/vornax/vornax_command_line.h"
 
 namespace {
 
