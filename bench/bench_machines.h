@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sim/machine_config.h"
+#include "sim/machine_config.h"
 
 namespace vornax::bench {
 

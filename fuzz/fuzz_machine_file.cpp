@@ -14,8 +14,8 @@
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_platform.h"
-#include "platform/sim/machine_file.h"
-#include "platform/sim/sim_machine.h"
+#include "sim/machine_file.h"
+#include "sim/sim_machine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vornax;

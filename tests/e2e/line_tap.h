@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/eeprom_register.h"
-#include "platform/sim/sim_device.h"
-#include "platform/sim/virtual_clock.h"
+#include "sim/eeprom_register.h"
+#include "sim/sim_device.h"
+#include "sim/virtual_clock.h"
 
 namespace vornax::test {
 

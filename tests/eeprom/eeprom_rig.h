@@ -14,11 +14,11 @@
 #include "hw/access_mode.h"
 #include "hw/no_pci_bus.h"
 #include "platform/platform.h"
-#include "platform/sim/eeprom_config.h"
-#include "platform/sim/eeprom_model.h"
-#include "platform/sim/eeprom_register.h"
-#include "platform/sim/sim_bus.h"
-#include "platform/sim/virtual_clock.h"
+#include "sim/eeprom_config.h"
+#include "sim/eeprom_model.h"
+#include "sim/eeprom_register.h"
+#include "sim/sim_bus.h"
+#include "sim/virtual_clock.h"
 
 namespace vornax::test {
 

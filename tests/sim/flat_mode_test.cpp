@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "hw/register_access.h"
-#include "platform/sim/memory_block.h"
+#include "sim/memory_block.h"
 #include "sim/test_machine.h"
 
 namespace vornax {

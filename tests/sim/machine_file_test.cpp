@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "app/run_sequence.h"
-#include "platform/sim/default_machine.h"
-#include "platform/sim/machine_file.h"
+#include "sim/default_machine.h"
+#include "sim/machine_file.h"
 #include "sim/test_machine.h"
 
 namespace vornax::sim {

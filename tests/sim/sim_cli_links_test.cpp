@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "platform/sim/machine_file.h"
+#include "sim/machine_file.h"
 #include "sim/sim_cli_process.h"
 
 namespace vornax::sim {

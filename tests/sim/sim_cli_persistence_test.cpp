@@ -9,10 +9,10 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/sim/default_machine.h"
-#include "platform/sim/durable_write.h"
-#include "platform/sim/machine_file.h"
-#include "platform/sim/machine_journal.h"
+#include "sim/default_machine.h"
+#include "sim/durable_write.h"
+#include "sim/machine_file.h"
+#include "sim/machine_journal.h"
 #include "sim/sim_cli_process.h"
 
 namespace vornax::sim {

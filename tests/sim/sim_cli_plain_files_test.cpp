@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/sim/machine_file.h"
+#include "sim/machine_file.h"
 #include "sim/sim_cli_process.h"
 
 namespace vornax::sim {

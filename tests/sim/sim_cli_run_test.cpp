@@ -7,8 +7,8 @@
 #include <map>
 #include <sstream>
 
-#include "platform/sim/default_machine.h"
-#include "platform/sim/machine_file.h"
+#include "sim/default_machine.h"
+#include "sim/machine_file.h"
 #include "eeprom/vcd_decode.h"
 #include "sim/sim_cli_process.h"
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "hw/recording_platform.h"
-#include "platform/sim/sim_machine.h"
+#include "sim/sim_machine.h"
 
 namespace vornax::sim {
 
