@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "bench/bench_machines.h"
-#include "sim/machine_file.h"
+#include "programs/vornax-sim/machine_file/machine_file.h"
 
 #ifndef VORNAX_SIM_PATH
 #error "VORNAX_SIM_PATH must name the vornax-sim executable"

@@ -14,7 +14,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_platform.h"
-#include "sim/machine_file.h"
+#include "programs/vornax-sim/machine_file/machine_file.h"
 #include "sim/sim_machine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/sim_command_line.h"
+#include "programs/vornax-sim/sim_command_line.h"
 #ifdef VORNAX_DOCS_WITH_VORNAX
 #include "programs/vornax/vornax_command_line.h"
 #endif

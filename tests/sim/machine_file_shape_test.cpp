@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/default_machine.h"
-#include "sim/machine_file.h"
+#include "programs/vornax-sim/machine_file/machine_file.h"
 
 namespace vornax::sim {
 namespace {

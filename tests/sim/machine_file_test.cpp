@@ -9,7 +9,7 @@
 
 #include "app/run_sequence.h"
 #include "sim/default_machine.h"
-#include "sim/machine_file.h"
+#include "programs/vornax-sim/machine_file/machine_file.h"
 #include "sim/test_machine.h"
 
 namespace vornax::sim {

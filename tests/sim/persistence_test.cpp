@@ -11,9 +11,9 @@
 #include "hw/wait_scheduler.h"
 #include "pci/conf1_access.h"
 #include "sim/default_machine.h"
-#include "sim/durable_write.h"
-#include "sim/eeprom_persistence.h"
-#include "sim/machine_file.h"
+#include "programs/vornax-sim/machine_file/durable_write.h"
+#include "programs/vornax-sim/machine_file/eeprom_persistence.h"
+#include "programs/vornax-sim/machine_file/machine_file.h"
 #include "sim/sim_cli_process.h"
 #include "sim/test_machine.h"
 

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "sim/default_machine.h"
-#include "sim/durable_write.h"
-#include "sim/machine_file.h"
-#include "sim/machine_journal.h"
+#include "programs/vornax-sim/machine_file/durable_write.h"
+#include "programs/vornax-sim/machine_file/machine_file.h"
+#include "programs/vornax-sim/machine_file/machine_journal.h"
 #include "sim/sim_cli_process.h"
 
 namespace vornax::sim {

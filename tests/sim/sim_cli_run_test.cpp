@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "sim/default_machine.h"
-#include "sim/machine_file.h"
+#include "programs/vornax-sim/machine_file/machine_file.h"
 #include "eeprom/vcd_decode.h"
 #include "sim/sim_cli_process.h"
 

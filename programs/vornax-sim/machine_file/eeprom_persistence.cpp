@@ -1,11 +1,11 @@
 // Saving each completed EEPROM programming cycle, and folding them into the
 // machine file at the end of the run.
-#include "sim/eeprom_persistence.h"
+#include "programs/vornax-sim/machine_file/eeprom_persistence.h"
 
 #include <csignal>
 #include <stdexcept>
 
-#include "sim/durable_write.h"
+#include "programs/vornax-sim/machine_file/durable_write.h"
 
 namespace vornax::sim {
 

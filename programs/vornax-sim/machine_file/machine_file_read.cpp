@@ -10,12 +10,12 @@
 #include <map>
 #include <tuple>
 
+#include "programs/vornax-sim/machine_file/machine_file.h"
+#include "programs/vornax-sim/machine_file/machine_json_parse.h"
+#include "programs/vornax-sim/machine_file/plain_machine_files.h"
 #include "sim/bios_area.h"
 #include "sim/kbc_device.h"
-#include "sim/machine_file.h"
-#include "sim/machine_json_parse.h"
 #include "sim/pit_device.h"
-#include "sim/plain_machine_files.h"
 #include "sim/sim_machine.h"
 
 namespace vornax::sim {

@@ -1,5 +1,5 @@
 // The machine file's lock: flock on a companion file, waited for when taken.
-#include "sim/machine_file_lock.h"
+#include "programs/vornax-sim/machine_file/machine_file_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "sim/durable_write.h"
-#include "sim/plain_machine_files.h"
+#include "programs/vornax-sim/machine_file/durable_write.h"
+#include "programs/vornax-sim/machine_file/plain_machine_files.h"
 
 namespace vornax::sim {
 namespace {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "programs/vornax-sim/machine_file/machine_file_fields.h"
+#include "programs/vornax-sim/machine_file/machine_journal.h"
 #include "sim/machine_config.h"
-#include "sim/machine_file_fields.h"
-#include "sim/machine_journal.h"
 
 namespace vornax::sim {
 

@@ -1,5 +1,5 @@
 // Stopping a run inside the locked step of taking an address.
-#include "sim/address_step_kill.h"
+#include "programs/vornax-sim/address_step_kill.h"
 
 #include <array>
 #include <csignal>

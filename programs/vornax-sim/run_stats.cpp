@@ -1,5 +1,5 @@
 // The --stats lines of a run.
-#include "sim/run_stats.h"
+#include "programs/vornax-sim/run_stats.h"
 
 #include <cinttypes>
 #include <cstdio>

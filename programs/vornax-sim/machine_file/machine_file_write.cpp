@@ -2,8 +2,8 @@
 // spelled out, IDs, registers and EEPROM words as hex strings.
 #include <cstdio>
 
-#include "sim/json_layout.h"
-#include "sim/machine_file.h"
+#include "programs/vornax-sim/machine_file/json_layout.h"
+#include "programs/vornax-sim/machine_file/machine_file.h"
 
 namespace vornax::sim {
 namespace {

@@ -1,5 +1,5 @@
 // Laying out JSON text for people to read and edit.
-#include "sim/json_layout.h"
+#include "programs/vornax-sim/machine_file/json_layout.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The --show-machine report. The NIC numbers come from running the utility's
 // own discovery on a throwaway copy of the machine, so they are what a run
 // will list, whatever the bus layout.
-#include "sim/machine_report.h"
+#include "programs/vornax-sim/machine_report.h"
 
 #include <cstdarg>
 #include <cstdio>

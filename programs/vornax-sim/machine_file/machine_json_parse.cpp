@@ -1,5 +1,5 @@
 // The machine file's JSON parser, with a callback that watches the shape.
-#include "sim/machine_json_parse.h"
+#include "programs/vornax-sim/machine_file/machine_json_parse.h"
 
 #include <set>
 #include <vector>

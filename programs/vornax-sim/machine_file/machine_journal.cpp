@@ -1,5 +1,5 @@
 // Replaying and appending the journal of completed programming cycles.
-#include "sim/machine_journal.h"
+#include "programs/vornax-sim/machine_file/machine_journal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/durable_write.h"
-#include "sim/machine_file_fields.h"
-#include "sim/plain_machine_files.h"
+#include "programs/vornax-sim/machine_file/durable_write.h"
+#include "programs/vornax-sim/machine_file/machine_file_fields.h"
+#include "programs/vornax-sim/machine_file/plain_machine_files.h"
 
 namespace vornax::sim {
 namespace {

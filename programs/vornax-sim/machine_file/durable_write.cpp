@@ -1,6 +1,6 @@
 // Saving the machine file through the one durable-replace routine, with the
 // step that failed in the message.
-#include "sim/durable_write.h"
+#include "programs/vornax-sim/machine_file/durable_write.h"
 
 #include <cstring>
 

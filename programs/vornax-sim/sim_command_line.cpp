@@ -1,6 +1,6 @@
 // Splitting vornax-sim's command line into simulator options and the
 // utility's arguments, and reading the simulator options with cxxopts.
-#include "sim/sim_command_line.h"
+#include "programs/vornax-sim/sim_command_line.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,7 +11,7 @@
 
 #include "app/banner.h"
 #include "programs/front_options.h"
-#include "sim/address_step_kill.h"
+#include "programs/vornax-sim/address_step_kill.h"
 
 #ifndef VORNAX_VERSION
 #define VORNAX_VERSION "unknown"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "sim/machine_file_fields.h"
+#include "programs/vornax-sim/machine_file/machine_file_fields.h"
 
 namespace vornax::sim {
 

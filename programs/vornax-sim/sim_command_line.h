@@ -38,7 +38,7 @@ struct SimOptions {
   bool date_given = false;
   LocalDate date;
   uint64_t kill_after_cycles = 0;  // hidden test option: 0 = never
-  std::optional<AddressStep> kill_in_address_step;  // hidden test option (sim/address_step_kill.h)
+  std::optional<AddressStep> kill_in_address_step;  // hidden test option (programs/vornax-sim/address_step_kill.h)
   std::vector<std::string> utility_args;
 };
 

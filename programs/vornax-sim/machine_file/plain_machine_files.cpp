@@ -1,13 +1,13 @@
 // Looking at the machine file, its journal and its lock before anything is opened.
-#include "sim/plain_machine_files.h"
+#include "programs/vornax-sim/machine_file/plain_machine_files.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 
-#include "sim/machine_file_lock.h"
-#include "sim/machine_file_path.h"
-#include "sim/machine_journal.h"
+#include "programs/vornax-sim/machine_file/machine_file_lock.h"
+#include "programs/vornax-sim/machine_file/machine_file_path.h"
+#include "programs/vornax-sim/machine_file/machine_journal.h"
 
 namespace vornax::sim {
 namespace {

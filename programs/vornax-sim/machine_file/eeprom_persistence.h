@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
+#include "programs/vornax-sim/machine_file/machine_file.h"
+#include "programs/vornax-sim/machine_file/machine_journal.h"
 #include "sim/machine_config.h"
-#include "sim/machine_file.h"
-#include "sim/machine_journal.h"
 #include "sim/sim_machine.h"
 
 namespace vornax::sim {

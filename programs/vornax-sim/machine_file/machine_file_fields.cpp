@@ -1,5 +1,5 @@
 // Typed, path-aware reading of a machine file's JSON values.
-#include "sim/machine_file_fields.h"
+#include "programs/vornax-sim/machine_file/machine_file_fields.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Following a machine file's symbolic links to the real file.
-#include "sim/machine_file_path.h"
+#include "programs/vornax-sim/machine_file/machine_file_path.h"
 
 #include <filesystem>
 #include <system_error>
