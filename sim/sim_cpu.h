@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "hw/real_mode_cpu.h"
 #include "sim/a20_gate.h"
+#include "sim/real_mode_cpu.h"
 #include "sim/sim_bus.h"
 #include "sim/violation_log.h"
 
@@ -27,7 +27,7 @@ struct SegmentCache {
   friend bool operator==(const SegmentCache&, const SegmentCache&) = default;
 };
 
-class SimCpu : public vornax::RealModeCpu {
+class SimCpu : public RealModeCpu {
  public:
   // The descriptor table register as the BIOS left it (its own table in ROM).
   static constexpr DescriptorTableRegister kBiosGdtr{0x001F, 0x000FC5E0};

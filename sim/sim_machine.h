@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "hw/flat_mode.h"
 #include "pci/direct_pci_access.h"
 #include "platform/platform.h"
 #include "sim/bios_area.h"
 #include "sim/decode_gate.h"
 #include "sim/eeprom_model.h"
 #include "sim/eeprom_register.h"
+#include "sim/flat_mode.h"
 #include "sim/kbc_device.h"
 #include "sim/machine_config.h"
 #include "sim/memory_block.h"

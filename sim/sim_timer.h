@@ -3,12 +3,12 @@
 // charged to the virtual clock (the host runs it in no virtual time).
 #pragma once
 
-#include "hw/pit_timer.h"
+#include "sim/pit_timer.h"
 #include "sim/sim_bus.h"
 
 namespace vornax::sim {
 
-class SimTimer : public vornax::PitTimer {
+class SimTimer : public PitTimer {
  public:
   explicit SimTimer(SimBus& bus) : PitTimer(bus), bus_(bus) {}
   void spin_done() override { bus_.clock().advance(bus_.costs().spin_ns); }

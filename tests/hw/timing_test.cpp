@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "hw/pit_timer.h"
 #include "hw/recording_platform.h"
 #include "hw/timing.h"
+#include "sim/pit_timer.h"
 
 namespace vornax {
 namespace {
@@ -79,7 +79,7 @@ TEST(PitTimer, LatchesChannelZeroThenReadsLowAndHighByte) {
   test::AccessLog log;
   log.script = {0x34, 0x12};
   test::RecordingPorts ports(log);
-  PitTimer timer(ports);
+  sim::PitTimer timer(ports);
 
   EXPECT_EQ(timer.read_count(), 0x1234);
   const std::vector<Access> expected = {

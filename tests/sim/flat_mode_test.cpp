@@ -12,6 +12,8 @@
 namespace vornax {
 namespace {
 
+using sim::DescriptorTableRegister;
+using sim::FlatModeData;
 using sim::MachineConfig;
 using sim::MemoryBlock;
 using sim::TestMachine;

@@ -7,10 +7,10 @@
 #include <array>
 #include <cstdint>
 
-#include "hw/real_mode_cpu.h"
 #include "platform/platform.h"
+#include "sim/real_mode_cpu.h"
 
-namespace vornax {
+namespace vornax::sim {
 
 // The module's writable data, in the order it has in the data segment.
 struct FlatModeData {
@@ -58,4 +58,4 @@ class FlatModeMemory : public PhysicalMemory {
   FlatModeData data_;
 };
 
-}  // namespace vornax
+}  // namespace vornax::sim

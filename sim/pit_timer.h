@@ -6,7 +6,7 @@
 
 #include "platform/platform.h"
 
-namespace vornax {
+namespace vornax::sim {
 
 class PitTimer : public TimerSource {
  public:
@@ -17,4 +17,4 @@ class PitTimer : public TimerSource {
   PortIo& ports_;
 };
 
-}  // namespace vornax
+}  // namespace vornax::sim

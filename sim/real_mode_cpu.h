@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace vornax {
+namespace vornax::sim {
 
 // The operand of SGDT and LGDT: a 16-bit limit and a 32-bit linear base.
 struct DescriptorTableRegister {
@@ -46,4 +46,4 @@ class RealModeCpu {
   virtual uint32_t data_segment_linear() = 0;
 };
 
-}  // namespace vornax
+}  // namespace vornax::sim

@@ -1,9 +1,9 @@
 // Latches and reads channel 0 of the PC timer through ports 0x43 and 0x40.
-#include "hw/pit_timer.h"
+#include "sim/pit_timer.h"
 
-#include "hw/pc_io_ports.h"
+#include "sim/pc_io_ports.h"
 
-namespace vornax {
+namespace vornax::sim {
 
 uint16_t PitTimer::read_count() {
   // The latch freezes a copy of the count so the two byte reads belong together.
@@ -13,4 +13,4 @@ uint16_t PitTimer::read_count() {
   return static_cast<uint16_t>(high << 8 | low);
 }
 
-}  // namespace vornax
+}  // namespace vornax::sim

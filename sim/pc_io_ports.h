@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace vornax {
+namespace vornax::sim {
 
 // Programmable interval timer (8253/8254 family).
 inline constexpr uint16_t kPitChannel0Port = 0x40;   // channel 0 data: count low byte, then high byte
@@ -18,4 +18,4 @@ inline constexpr uint8_t kKbcStatusInputFull = 0x02;    // input buffer full: no
 inline constexpr uint8_t kKbcCmdWriteOutputPort = 0xD1; // the next data byte goes to the output port
 inline constexpr uint8_t kKbcOutputPortA20On = 0xDF;    // output port with A20 gate (bit 1) and reset line high
 
-}  // namespace vornax
+}  // namespace vornax::sim

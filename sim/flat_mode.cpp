@@ -1,10 +1,10 @@
 // The switch into protected mode for one physical memory access, and the A20
 // gate opened through the keyboard controller's output port.
-#include "hw/flat_mode.h"
+#include "sim/flat_mode.h"
 
-#include "hw/pc_io_ports.h"
+#include "sim/pc_io_ports.h"
 
-namespace vornax {
+namespace vornax::sim {
 namespace {
 
 constexpr uint32_t kSegmentShift = 4;            // real mode: linear = segment x 16 + offset
@@ -111,4 +111,4 @@ uint8_t FlatModeMemory::bios_read8(uint32_t address) {
   return cpu_.real_read8(segment, offset);
 }
 
-}  // namespace vornax
+}  // namespace vornax::sim
