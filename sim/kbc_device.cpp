@@ -2,9 +2,9 @@
 // command and the A20 gate.
 #include "sim/kbc_device.h"
 
-#include <cstdio>
 #include <string>
 
+#include "common/format_text.h"
 #include "sim/sim_fault.h"
 
 namespace vornax::sim {
@@ -12,12 +12,6 @@ namespace {
 
 constexpr uint8_t kFloatingByte = 0xFF;
 constexpr uint8_t kEmptyOutputBuffer = 0x00;
-
-std::string hex_text(const char* format, unsigned value) {
-  char text[112];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
 
 }  // namespace
 
@@ -46,19 +40,19 @@ void KeyboardController::on_command(uint8_t command) {
     state_ = State::kAwaitingOutputPort;
     return;
   }
-  violations_.record(hex_text("keyboard controller command 0x%02X: only 0xD1 is expected", command));
+  violations_.record(format_text("keyboard controller command 0x%02X: only 0xD1 is expected", command));
   state_ = State::kIdle;
 }
 
 void KeyboardController::on_data(uint8_t value) {
   if (state_ != State::kAwaitingOutputPort) {
-    violations_.record(hex_text("data byte 0x%02X with no command: it would go to the keyboard", value));
+    violations_.record(format_text("data byte 0x%02X with no command: it would go to the keyboard", value));
     return;
   }
   state_ = State::kIdle;
   output_port_ = value;
   if (!(value & kOutputResetHigh))
-    throw Fault(hex_text("keyboard controller output port 0x%02X has the reset line (bit 0) low: the machine resets",
+    throw Fault(format_text("keyboard controller output port 0x%02X has the reset line (bit 0) low: the machine resets",
                          value));
 }
 
@@ -66,7 +60,7 @@ void KeyboardController::on_input(uint8_t value, bool is_command) {
   catch_up();
   ++bytes_written_;
   if (input_) {
-    violations_.record(hex_text("byte 0x%02X written while the input buffer was full: it is lost", value));
+    violations_.record(format_text("byte 0x%02X written while the input buffer was full: it is lost", value));
     return;
   }
   input_ = InputByte{value, is_command, clock_.now_ns() + costs_.kbc_accept_ns};
@@ -104,7 +98,7 @@ uint32_t KeyboardController::io_read(uint16_t port, unsigned width_bytes) {
   ++accesses_;
   catch_up();
   if (width_bytes != 1) {
-    violations_.record(hex_text("keyboard controller port 0x%02X read wider than a byte", port));
+    violations_.record(format_text("keyboard controller port 0x%02X read wider than a byte", port));
     return kFloatingByte;
   }
   if (port == kStatusPort) {
@@ -118,7 +112,7 @@ uint32_t KeyboardController::io_read(uint16_t port, unsigned width_bytes) {
 void KeyboardController::io_write(uint16_t port, uint32_t value, unsigned width_bytes) {
   ++accesses_;
   if (width_bytes != 1) {
-    violations_.record(hex_text("keyboard controller port 0x%02X written wider than a byte", port));
+    violations_.record(format_text("keyboard controller port 0x%02X written wider than a byte", port));
     return;
   }
   on_input(static_cast<uint8_t>(value), port == kStatusPort);

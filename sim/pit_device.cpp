@@ -1,9 +1,10 @@
 // The simulated timer's channel 0: count from the virtual clock, counter latch.
 #include "sim/pit_device.h"
 
-#include <cstdio>
 #include <stdexcept>
 #include <string>
+
+#include "common/format_text.h"
 
 namespace vornax::sim {
 namespace {
@@ -11,19 +12,13 @@ namespace {
 constexpr uint8_t kFloatingByte = 0xFF;
 constexpr unsigned kByteShift = 8;
 
-std::string hex_text(const char* format, unsigned value) {
-  char text[96];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
 }  // namespace
 
 // Out of line and marked cold: the message is built only on this path, so the
 // latch-and-read path a wait takes a million times per image stays a few
 // instructions with no stack frame to set up.
 [[gnu::cold, gnu::noinline]] uint8_t PitDevice::violation(const char* format, unsigned value) {
-  violations_.record(hex_text(format, value));
+  violations_.record(format_text(format, value));
   return kFloatingByte;
 }
 

@@ -1,9 +1,9 @@
 // The simulated processor: mode switch state, descriptor loads and FS access.
 #include "sim/sim_cpu.h"
 
-#include <cstdio>
 #include <string>
 
+#include "common/format_text.h"
 #include "sim/sim_fault.h"
 
 namespace vornax::sim {
@@ -50,10 +50,9 @@ Descriptor decode_descriptor(uint32_t low, uint32_t high) {
   return {base, limit, static_cast<uint8_t>(high >> kHighAccessShift)};
 }
 
+// The messages print every value as unsigned long (%lX), whatever its width.
 std::string text(const char* format, unsigned long a, unsigned long b = 0, unsigned long c = 0) {
-  char buffer[200];
-  std::snprintf(buffer, sizeof buffer, format, a, b, c);
-  return buffer;
+  return format_text(format, a, b, c);
 }
 
 bool writable_data(uint8_t access) {

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "common/format_text.h"
+
 namespace vornax::sim {
 namespace {
 
@@ -19,12 +21,6 @@ std::string type_of(const Json& value) {
   if (value.is_null()) return "null";
   if (value.is_array()) return "an array";
   return "an object";
-}
-
-std::string hex_text(uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-  return text;
 }
 
 uint64_t parse_hex_string(const std::string& text, const std::string& path) {
@@ -46,6 +42,10 @@ uint64_t parse_hex_string(const std::string& text, const std::string& path) {
 }
 
 }  // namespace
+
+std::string hex_text(uint64_t value, int digits) {
+  return format_text("0x%0*llX", digits, static_cast<unsigned long long>(value));
+}
 
 std::string short_text(std::string_view text) {
   std::string shown;

@@ -35,6 +35,10 @@ std::string short_text(std::string_view text);
 // The same in double quotes, with the value's length when it was cut.
 std::string quoted_value(std::string_view text);
 
+// A number as the file and its messages write it: "0x", then upper-case hex
+// digits, at least `digits` of them.
+std::string hex_text(uint64_t value, int digits = 0);
+
 // The path of a member (a key shown as short_text shows it) and of an array element.
 std::string member_path(const std::string& parent, const std::string& key);
 std::string element_path(const std::string& parent, size_t index);

@@ -1,9 +1,8 @@
 // Writing a machine in the machine file's canonical form: every field
 // spelled out, IDs, registers and EEPROM words as hex strings.
-#include <cstdio>
-
 #include "programs/vornax-sim/machine_file/json_layout.h"
 #include "programs/vornax-sim/machine_file/machine_file.h"
+#include "programs/vornax-sim/machine_file/machine_file_fields.h"
 
 namespace vornax::sim {
 namespace {
@@ -18,26 +17,20 @@ constexpr int kDigitsClass = 6;
 constexpr int kDigits32 = 8;
 constexpr int kDigitsBiosAddress = 5;
 
-std::string hex(uint64_t value, int digits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
-  return text;
-}
-
 Json pci_json(const PciFunctionConfig& f) {
   Json j;
   j["bus"] = f.bus;
   j["device"] = f.device;
   j["function"] = f.function;
-  j["vendor_id"] = hex(f.vendor_id, kDigits16);
-  j["device_id"] = hex(f.device_id, kDigits16);
-  j["class_code"] = hex(f.class_code, kDigitsClass);
-  j["revision"] = hex(f.revision, kDigits8);
-  j["header_type"] = hex(f.header_type, kDigits8);
-  j["command"] = hex(f.command, kDigits16);
-  j["status"] = hex(f.status, kDigits16);
+  j["vendor_id"] = hex_text(f.vendor_id, kDigits16);
+  j["device_id"] = hex_text(f.device_id, kDigits16);
+  j["class_code"] = hex_text(f.class_code, kDigitsClass);
+  j["revision"] = hex_text(f.revision, kDigits8);
+  j["header_type"] = hex_text(f.header_type, kDigits8);
+  j["command"] = hex_text(f.command, kDigits16);
+  j["status"] = hex_text(f.status, kDigits16);
   Json bars = Json::array();
-  for (uint32_t bar : f.bars) bars.push_back(hex(bar, kDigits32));
+  for (uint32_t bar : f.bars) bars.push_back(hex_text(bar, kDigits32));
   j["bars"] = bars;
   if ((f.header_type & kHeaderTypeLayoutMask) == kHeaderTypeBridge) {
     j["secondary_bus"] = f.secondary_bus;
@@ -56,7 +49,7 @@ Json eeprom_json(const EepromConfig& e) {
                      {"data_out_stuck_low", e.faults.data_out_stuck_low},
                      {"ignores_ewen", e.faults.ignores_ewen}};
   Json words = Json::array();
-  for (uint16_t w : e.words) words.push_back(hex(w, kDigits16));
+  for (uint16_t w : e.words) words.push_back(hex_text(w, kDigits16));
   j["words"] = words;
   return j;
 }
@@ -69,7 +62,7 @@ std::string machine_to_json_text(const MachineConfig& m) {
   j["version"] = kMachineFileVersion;
   Json headers = Json::array();
   for (const Bios32HeaderConfig& h : m.bios32_headers)
-    headers.push_back(Json{{"address", hex(h.address, kDigitsBiosAddress)}, {"checksum_ok", h.checksum_ok}});
+    headers.push_back(Json{{"address", hex_text(h.address, kDigitsBiosAddress)}, {"checksum_ok", h.checksum_ok}});
   j["bios32_headers"] = headers;
   j["pci_mechanism"] = static_cast<int>(m.mechanism);
   j["keyboard_controller_stuck"] = m.kbc_stuck;
