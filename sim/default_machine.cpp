@@ -1,9 +1,6 @@
 // The built-in bench and the EEPROM images its adapters leave the factory with.
 #include "sim/default_machine.h"
 
-#include "eeprom/checksum.h"
-#include "pci/discovery.h"
-
 namespace vornax::sim {
 namespace {
 
@@ -29,22 +26,28 @@ constexpr uint16_t kHostBridgeId = 0x0001;
 constexpr uint16_t kPciBridgeId = 0x0002;
 constexpr uint16_t kOtherNicId = 0x0E01;
 
-// The supported adapters' IDs.
+// The adapters' maker and the two families' device IDs.
+constexpr uint16_t kAdapterVendor = 0x5A3C;
 constexpr uint16_t kFamilyADevice = 0x2F11;
 constexpr uint16_t kFamilyBDevice = 0x2F21;
 
 // BAR values as the BIOS assigned them: bit 0 set marks an I/O BAR.
 constexpr uint32_t kIoBar = 0x00000001;
 
-// EEPROM image words besides the MAC address, the PWA number, the
-// configuration word and the checksum.
+// The EEPROM image as the factory writes it: the MAC address in words 0-2,
+// then these; the last word makes the sum of all words 0xBABA.
 constexpr uint16_t kImageRevisionWord = 3;
 constexpr uint16_t kImageRevision = 0x0103;
 constexpr uint16_t kSubsystemIdWord = 0x0B;
 constexpr uint16_t kSubsystemVendorWord = 0x0C;
 constexpr uint16_t kDeviceIdWord = 0x0D;
 constexpr uint16_t kVendorIdWord = 0x0E;
+constexpr uint16_t kPwaWord = 8;  // words 8 and 9
+constexpr uint16_t kConfigWord = 0x0A;
+constexpr uint16_t kConfigBootRomDisabled = 0x0800;
+constexpr uint16_t kConfigWolEnabled = 0x0020;
 constexpr uint16_t kConfigOtherBits = 0x4200;  // link LED mode and auto-negotiation: left as found
+constexpr uint16_t kChecksumSum = 0xBABA;
 constexpr int kSmallEeprom = 64;
 constexpr int kLargeEeprom = 256;
 constexpr int kSmallAddressBits = 6;
@@ -85,7 +88,7 @@ AdapterConfig adapter(uint8_t bus, uint8_t device, uint16_t device_id, AdapterFa
 uint16_t eeprom_image_checksum(const std::vector<uint16_t>& words) {
   uint16_t sum = 0;
   for (size_t i = 0; i + 1 < words.size(); ++i) sum = static_cast<uint16_t>(sum + words[i]);
-  return static_cast<uint16_t>(kChecksumTarget - sum);
+  return static_cast<uint16_t>(kChecksumSum - sum);
 }
 
 std::vector<uint16_t> bench_eeprom_image(int words, uint16_t device_id, uint8_t mac_last_byte) {
@@ -103,9 +106,9 @@ std::vector<uint16_t> bench_eeprom_image(int words, uint16_t device_id, uint8_t 
   // wake-on-LAN on.
   w[kConfigWord] = static_cast<uint16_t>(kConfigOtherBits | kConfigBootRomDisabled | (family_b ? kConfigWolEnabled : 0));
   w[kSubsystemIdWord] = mac_last_byte;
-  w[kSubsystemVendorWord] = kVendorId;
+  w[kSubsystemVendorWord] = kAdapterVendor;
   w[kDeviceIdWord] = device_id;
-  w[kVendorIdWord] = kVendorId;
+  w[kVendorIdWord] = kAdapterVendor;
   w.back() = eeprom_image_checksum(w);
   return w;
 }

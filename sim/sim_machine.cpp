@@ -4,17 +4,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "sim/adapter_register.h"
+
 namespace vornax::sim {
 namespace {
 
 constexpr uint32_t kSegmentShift = 4;
-constexpr uint32_t kIoBarMask = 0xFFFC;
-constexpr uint32_t kMemBarMask = 0xFFFFFFF0;
-constexpr uint32_t kFamilyARegisterOffset = 0x0E;
-constexpr uint32_t kFamilyBRegisterOffset = 0x10;
-constexpr uint32_t kFamilyBRegisterBytes = 4;
-constexpr size_t kFamilyABar = 1;
-constexpr size_t kFamilyBBar = 0;
 
 std::string location(const PciFunctionConfig& f) {
   return "bus " + std::to_string(f.bus) + " device " + std::to_string(f.device) + " function " +
@@ -62,7 +57,7 @@ void SimMachine::add_adapter(const AdapterConfig& config) {
   a->eeprom = std::make_unique<EepromModel>(clock_, config.eeprom);
   a->control = std::make_unique<EepromControlRegister>(clock_, *a->eeprom);
   if (config.family == AdapterFamily::A) {
-    const uint32_t port = (config.pci.bars[kFamilyABar] & kIoBarMask) + kFamilyARegisterOffset;
+    const auto port = static_cast<uint32_t>(register_address(config));
     if (host_.mechanism() == PciMechanism::kTwo && port >= PciHostBridge::kWindowFirst &&
         port <= PciHostBridge::kWindowLast)
       throw std::invalid_argument("adapter at " + location(config.pci) +
@@ -72,7 +67,7 @@ void SimMachine::add_adapter(const AdapterConfig& config) {
     a->gate->attach(a->control.get(), a->control.get());
     bus_.map_io(static_cast<uint16_t>(port), static_cast<uint16_t>(port), a->gate.get());
   } else {
-    const uint32_t address = (config.pci.bars[kFamilyBBar] & kMemBarMask) + kFamilyBRegisterOffset;
+    const auto address = static_cast<uint32_t>(register_address(config));
     a->register_address = address;
     a->gate = std::make_unique<DecodeGate>(*a->function, DecodeGate::Space::kMemory);
     a->gate->attach(a->control.get(), a->control.get());

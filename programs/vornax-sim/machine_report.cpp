@@ -3,12 +3,13 @@
 // will list, whatever the bus layout.
 #include "programs/vornax-sim/machine_report.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <stdexcept>
+
+#include "common/format_text.h"
 
 #include "eeprom/checksum.h"
 #include "pci/discovery.h"
+#include "sim/adapter_register.h"
 #include "sim/sim_fault.h"
 #include "sim/sim_machine.h"
 
@@ -20,10 +21,6 @@ constexpr int kMacWords = 3;
 constexpr size_t kWordsPerLine = 8;   // the dump file's layout
 constexpr uint8_t kHeaderTypeLayoutMask = 0x7F;
 constexpr uint8_t kHeaderTypeBridge = 0x01;
-constexpr uint32_t kIoBaseMask = 0xFFFC;
-constexpr uint32_t kMemBaseMask = 0xFFFFFFF0;
-constexpr uint32_t kFamilyARegisterOffset = 0x0E;
-constexpr uint32_t kFamilyBRegisterOffset = 0x10;
 
 // Discovery on the copy must not print or wait for anyone.
 class SilentConsole : public Console {
@@ -38,16 +35,6 @@ class AnyDay : public Calendar {
  public:
   LocalDate today() override { return {}; }
 };
-
-std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* f, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, f);
-  std::vsnprintf(text, sizeof text, f, args);
-  va_end(args);
-  return text;
-}
 
 std::vector<uint16_t> all_words(const EepromConfig& e) {
   std::vector<uint16_t> words = e.words;
@@ -65,14 +52,14 @@ uint16_t computed_checksum(const std::vector<uint16_t>& words) {
 std::string mac_text(const std::vector<uint16_t>& words) {
   std::string text;
   for (int k = 0; k < kMacWords; ++k)
-    text += format("%02X%02X", words[static_cast<size_t>(k)] & 0xFF, words[static_cast<size_t>(k)] >> 8);
+    text += format_text("%02X%02X", words[static_cast<size_t>(k)] & 0xFF, words[static_cast<size_t>(k)] >> 8);
   return text;
 }
 
 std::string pwa_text(const std::vector<uint16_t>& words) {
   const uint16_t first = words[kPwaWord];
   const uint16_t second = words[kPwaWord + 1];
-  return format("%02X%02X%02X-0%02X", first >> 8, first & 0xFF, second >> 8, second & 0xFF);
+  return format_text("%02X%02X%02X-0%02X", first >> 8, first & 0xFF, second >> 8, second & 0xFF);
 }
 
 std::string faults_text(const EepromFaults& f) {
@@ -90,15 +77,15 @@ std::string faults_text(const EepromFaults& f) {
 
 std::string register_text(const AdapterConfig& a) {
   if (a.family == AdapterFamily::A)
-    return format("I/O port 0x%04X", (a.pci.bars[1] & kIoBaseMask) + kFamilyARegisterOffset);
-  return format("memory 0x%08X", (a.pci.bars[0] & kMemBaseMask) + kFamilyBRegisterOffset);
+    return format_text("I/O port 0x%04X", static_cast<uint32_t>(register_address(a)));
+  return format_text("memory 0x%08X", static_cast<uint32_t>(register_address(a)));
 }
 
 std::string function_line(const PciFunctionConfig& f) {
-  std::string line = format("  %02X:%02X.%X  %04X-%04X  class %06X  command %04X", f.bus, f.device, f.function,
+  std::string line = format_text("  %02X:%02X.%X  %04X-%04X  class %06X  command %04X", f.bus, f.device, f.function,
                             f.vendor_id, f.device_id, f.class_code, f.command);
   if ((f.header_type & kHeaderTypeLayoutMask) == kHeaderTypeBridge)
-    line += format("  bridge to bus %u-%u", f.secondary_bus, f.subordinate_bus);
+    line += format_text("  bridge to bus %u-%u", f.secondary_bus, f.subordinate_bus);
   return line + "\n";
 }
 
@@ -138,9 +125,9 @@ std::string machine_report(const MachineConfig& config, const std::string& file_
   std::string out = "Machine file: " + file_name + "\n";
   if (config.bios32_headers.empty()) out += "BIOS32 header: none\n";
   for (const Bios32HeaderConfig& h : config.bios32_headers)
-    out += format("BIOS32 header: at 0x%05X, checksum %s\n", h.address, h.checksum_ok ? "right" : "wrong");
-  out += format("PCI configuration mechanism: %d\n", static_cast<int>(config.mechanism));
-  out += format("Keyboard controller: %s; A20 %s at start\n", config.kbc_stuck ? "stuck" : "working",
+    out += format_text("BIOS32 header: at 0x%05X, checksum %s\n", h.address, h.checksum_ok ? "right" : "wrong");
+  out += format_text("PCI configuration mechanism: %d\n", static_cast<int>(config.mechanism));
+  out += format_text("Keyboard controller: %s; A20 %s at start\n", config.kbc_stuck ? "stuck" : "working",
                 config.a20_enabled_at_start ? "open" : "closed");
   out += "\nOther PCI functions:\n";
   if (config.functions.empty()) out += "  none\n";
@@ -154,18 +141,18 @@ std::string machine_report(const MachineConfig& config, const std::string& file_
     const uint16_t stored = words.back();
     const uint16_t computed = computed_checksum(words);
     out += "\nadapters[" + std::to_string(i) + "]: ";
-    out += order.nic[i] ? format("slot %d (-nic=%d)\n", order.nic[i], order.nic[i])
+    out += order.nic[i] ? format_text("slot %d (-nic=%d)\n", order.nic[i], order.nic[i])
                         : std::string("not found by discovery\n");
-    out += format("  Bus %X  Dev %02X  Function %X  Vendor-Device %04X-%04X  family %s, register %s\n", a.pci.bus,
+    out += format_text("  Bus %X  Dev %02X  Function %X  Vendor-Device %04X-%04X  family %s, register %s\n", a.pci.bus,
                   a.pci.device, a.pci.function, a.pci.vendor_id, a.pci.device_id,
                   a.family == AdapterFamily::A ? "A" : "B", register_text(a).c_str());
-    out += format("  EEPROM %zu words, programming time %llu ns, faults: %s\n", words.size(),
+    out += format_text("  EEPROM %zu words, programming time %llu ns, faults: %s\n", words.size(),
                   static_cast<unsigned long long>(a.eeprom.program_time_ns), faults_text(a.eeprom.faults).c_str());
     out += "  Network address " + mac_text(words) + "  PWA number " + pwa_text(words) + "\n";
-    out += format("  Checksum: stored %04X, computed %04X (%s)\n", stored, computed,
+    out += format_text("  Checksum: stored %04X, computed %04X (%s)\n", stored, computed,
                   stored == computed ? "right" : "wrong");
     for (size_t w = 0; w < words.size(); ++w) {
-      out += format("%04X ", words[w]);
+      out += format_text("%04X ", words[w]);
       if (w % kWordsPerLine == kWordsPerLine - 1) out += "\n";
     }
   }

@@ -13,6 +13,7 @@
 #include "programs/vornax-sim/machine_file/machine_file.h"
 #include "programs/vornax-sim/machine_file/machine_json_parse.h"
 #include "programs/vornax-sim/machine_file/plain_machine_files.h"
+#include "sim/adapter_register.h"
 #include "sim/bios_area.h"
 #include "sim/kbc_device.h"
 #include "sim/pit_device.h"
@@ -39,23 +40,10 @@ constexpr uint64_t kMaxProgramTimeNs = 10'000'000'000;    // ten seconds per pro
 constexpr int kSmallAddressBits = 6;
 constexpr int kLargeAddressBits = 8;
 
-// Where the adapters' EEPROM control registers sit (family A: I/O base from
-// BAR1 plus 0x0E; family B: memory base from BAR0 plus 0x10).
-constexpr size_t kFamilyABar = 1;
-constexpr size_t kFamilyBBar = 0;
-constexpr uint32_t kIoBaseMask = 0xFFFC;
-constexpr uint32_t kMemBaseMask = 0xFFFFFFF0;
-constexpr uint32_t kFamilyARegisterOffset = 0x0E;
-constexpr uint32_t kFamilyBRegisterOffset = 0x10;
+// How far the adapters' EEPROM control registers may lie (sim/adapter_register.h
+// places them).
 constexpr uint64_t kLastIoPort = 0xFFFF;
 constexpr uint64_t kLastRegisterAddress = 0xFFFFFFFC;  // a 32-bit register must fit below 4 GiB
-constexpr uint64_t kRegisterBytes = 4;
-
-std::string hex(uint64_t value, int digits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
-  return text;
-}
 
 std::string location_text(const PciFunctionConfig& f) {
   return "bus " + std::to_string(f.bus) + " device " + std::to_string(f.device) + " function " +
@@ -188,7 +176,7 @@ Bios32HeaderConfig read_bios32_header(const Json& value, const std::string& path
   const std::string address_path = member_path(path, "address");
   const uint64_t address = o.required_number("address", kMax32);
   if (address < BiosArea::kFirst || address > BiosArea::kLastHeader)
-    throw MachineFileError(address_path, "a BIOS32 header lies between 0xE0000 and 0xFFFF0, not at " + hex(address, 5));
+    throw MachineFileError(address_path, "a BIOS32 header lies between 0xE0000 and 0xFFFF0, not at " + hex_text(address, 5));
   h.address = static_cast<uint32_t>(address);
   h.checksum_ok = o.optional_bool("checksum_ok", true);
   o.finish();
@@ -221,7 +209,7 @@ const char* port_owner(uint64_t port) {
 
 // The memory a 32-bit register at `address` would shadow.
 const char* memory_owner(uint64_t address) {
-  const uint64_t last = address + kRegisterBytes - 1;
+  const uint64_t last = address + kFamilyBRegisterBytes - 1;
   if (address < SimMachine::kLowMemorySize) return "conventional memory 0x00000-0x9FFFF";
   if (last >= BiosArea::kFirst && address < BiosArea::kFirst + BiosArea::kSize) return "BIOS area 0xE0000-0xFFFFF";
   return nullptr;
@@ -243,24 +231,22 @@ void check_machine(const MachineConfig& m) {
   for (size_t i = 0; i < m.adapters.size(); ++i) {
     const AdapterConfig& a = m.adapters[i];
     const bool family_a = a.family == AdapterFamily::A;
-    const size_t bar = family_a ? kFamilyABar : kFamilyBBar;
-    const std::string bar_path = element_path(element_path("adapters", i) + ".pci.bars", bar);
-    const uint64_t reg = family_a ? uint64_t{a.pci.bars[bar] & kIoBaseMask} + kFamilyARegisterOffset
-                                  : uint64_t{a.pci.bars[bar] & kMemBaseMask} + kFamilyBRegisterOffset;
+    const std::string bar_path = element_path(element_path("adapters", i) + ".pci.bars", register_bar(a.family));
+    const uint64_t reg = register_address(a);
     if (family_a && reg > kLastIoPort)
-      throw MachineFileError(bar_path, "the EEPROM register port " + hex(reg, 4) + " lies beyond the 16-bit I/O space");
+      throw MachineFileError(bar_path, "the EEPROM register port " + hex_text(reg, 4) + " lies beyond the 16-bit I/O space");
     if (!family_a && reg > kLastRegisterAddress)
-      throw MachineFileError(bar_path, "the EEPROM register " + hex(reg, 8) + " lies beyond 4 GiB");
+      throw MachineFileError(bar_path, "the EEPROM register " + hex_text(reg, 8) + " lies beyond 4 GiB");
     if (family_a && m.mechanism == PciMechanism::kTwo && reg >= PciHostBridge::kWindowFirst &&
         reg <= PciHostBridge::kWindowLast)
-      throw MachineFileError(bar_path, "the EEPROM register port " + hex(reg, 4) +
+      throw MachineFileError(bar_path, "the EEPROM register port " + hex_text(reg, 4) +
                                            " lies in the mechanism-2 configuration window 0xC000-0xCFFF");
     if (const char* owner = family_a ? port_owner(reg) : memory_owner(reg))
       throw MachineFileError(bar_path,
-                             "the EEPROM register " + hex(reg, family_a ? 4 : 8) + " lies on the " + std::string(owner));
+                             "the EEPROM register " + hex_text(reg, family_a ? 4 : 8) + " lies on the " + std::string(owner));
     const auto [at, fresh] = registers.emplace(std::make_pair(a.family, reg), element_path("adapters", i));
     if (!fresh)
-      throw MachineFileError(bar_path, "the EEPROM register " + hex(reg, family_a ? 4 : 8) + " is taken already by " +
+      throw MachineFileError(bar_path, "the EEPROM register " + hex_text(reg, family_a ? 4 : 8) + " is taken already by " +
                                            at->second);
   }
 }
