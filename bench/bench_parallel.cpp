@@ -16,7 +16,7 @@
 #include "bench/bench_machines.h"
 #include "bench/protocol_floor.h"
 #include "bench/scratch_dir.h"
-#include "sim/sim_machine.h"
+#include "programs/vornax-sim/sim_machine.h"
 
 namespace vornax {
 namespace {

@@ -20,7 +20,7 @@
 #include "bench/protocol_floor.h"
 #include "bench/scratch_dir.h"
 #include "pci/discovery.h"
-#include "sim/sim_machine.h"
+#include "programs/vornax-sim/sim_machine.h"
 
 namespace vornax {
 namespace {

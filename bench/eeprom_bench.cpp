@@ -14,7 +14,7 @@
 #include "hw/wait_scheduler.h"
 #include "platform/platform.h"
 #include "sim/machine_config.h"
-#include "sim/sim_machine.h"
+#include "programs/vornax-sim/sim_machine.h"
 
 namespace vornax {
 namespace {

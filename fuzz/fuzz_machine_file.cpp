@@ -15,7 +15,7 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_platform.h"
 #include "programs/vornax-sim/machine_file/machine_file.h"
-#include "sim/sim_machine.h"
+#include "programs/vornax-sim/sim_machine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vornax;

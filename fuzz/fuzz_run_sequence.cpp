@@ -31,7 +31,7 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_platform.h"
 #include "fuzz/scratch_dir.h"
-#include "sim/sim_machine.h"
+#include "programs/vornax-sim/sim_machine.h"
 
 namespace vornax::fuzz {
 namespace {

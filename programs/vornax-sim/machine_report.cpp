@@ -11,7 +11,7 @@
 #include "pci/discovery.h"
 #include "sim/adapter_register.h"
 #include "sim/sim_fault.h"
-#include "sim/sim_machine.h"
+#include "programs/vornax-sim/sim_machine.h"
 
 namespace vornax::sim {
 namespace {

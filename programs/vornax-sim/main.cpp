@@ -34,7 +34,7 @@
 #include "programs/vornax-sim/sim_command_line.h"
 #include "sim/default_machine.h"
 #include "sim/sim_fault.h"
-#include "sim/sim_machine.h"
+#include "programs/vornax-sim/sim_machine.h"
 #include "sim/vcd_trace.h"
 
 namespace {

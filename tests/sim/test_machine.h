@@ -2,7 +2,7 @@
 #pragma once
 
 #include "hw/recording_platform.h"
-#include "sim/sim_machine.h"
+#include "programs/vornax-sim/sim_machine.h"
 
 namespace vornax::sim {
 

@@ -15,7 +15,7 @@ EepromPersistence::EepromPersistence(std::string machine_file, const LoadedMachi
       journal_(journal_name(machine_file_), journal_base(loaded.text), loaded.journal),
       unsaved_(loaded.journal.cycles != 0) {}
 
-void EepromPersistence::attach(SimMachine& machine) {
+void EepromPersistence::attach(SimPc& machine) {
   if (machine.adapter_count() != config_.adapters.size())
     throw std::logic_error("EepromPersistence: the machine was not built from this configuration");
   for (size_t i = 0; i < machine.adapter_count(); ++i) {

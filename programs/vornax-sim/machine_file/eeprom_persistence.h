@@ -11,7 +11,7 @@
 #include "programs/vornax-sim/machine_file/machine_file.h"
 #include "programs/vornax-sim/machine_file/machine_journal.h"
 #include "sim/machine_config.h"
-#include "sim/sim_machine.h"
+#include "sim/sim_pc.h"
 
 namespace vornax::sim {
 
@@ -21,7 +21,7 @@ class EepromPersistence {
   EepromPersistence(std::string machine_file, const LoadedMachine& loaded);
 
   // Hooks every adapter's EEPROM of a machine built from the same config.
-  void attach(SimMachine& machine);
+  void attach(SimPc& machine);
 
   // Test aid: raise SIGKILL right after the Nth completed cycle has been saved
   // (0: never).

@@ -17,7 +17,7 @@
 #include "sim/bios_area.h"
 #include "sim/kbc_device.h"
 #include "sim/pit_device.h"
-#include "sim/sim_machine.h"
+#include "sim/sim_pc.h"
 
 namespace vornax::sim {
 namespace {
@@ -210,7 +210,7 @@ const char* port_owner(uint64_t port) {
 // The memory a 32-bit register at `address` would shadow.
 const char* memory_owner(uint64_t address) {
   const uint64_t last = address + kFamilyBRegisterBytes - 1;
-  if (address < SimMachine::kLowMemorySize) return "conventional memory 0x00000-0x9FFFF";
+  if (address < SimPc::kLowMemorySize) return "conventional memory 0x00000-0x9FFFF";
   if (last >= BiosArea::kFirst && address < BiosArea::kFirst + BiosArea::kSize) return "BIOS area 0xE0000-0xFFFFF";
   return nullptr;
 }

@@ -1,10 +1,11 @@
 // A whole simulated PC built from a MachineConfig: virtual clock, buses, main
 // memory, BIOS area, timer, keyboard controller, processor, PCI host bridge and
-// the network adapters with their EEPROMs. platform() is the Platform the
-// system runs on: ports are the simulated bus, physical memory is the real-mode
-// switch into protected mode on the simulated processor, the timer is channel 0
-// read through the ports, PCI configuration space is reached directly through
-// the host bridge's ports; console and calendar are injected.
+// the network adapters with their EEPROMs. It offers three of the seam's roles:
+// ports are the simulated bus, physical memory is the real-mode program's
+// switch into protected mode on the simulated processor, the timer is channel
+// 0 read through the ports. PCI configuration space is reached through the
+// host bridge's ports by whichever method runs on the PC (vornax-sim puts the
+// utility's direct method there: programs/vornax-sim/sim_machine.h).
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "pci/direct_pci_access.h"
 #include "platform/platform.h"
 #include "sim/bios_area.h"
 #include "sim/decode_gate.h"
@@ -31,7 +31,7 @@
 
 namespace vornax::sim {
 
-class SimMachine {
+class SimPc {
  public:
   static constexpr uint32_t kLowMemorySize = 0xA0000;     // 640 KiB of conventional memory
   static constexpr uint16_t kProgramDataSegment = 0x1000; // where the loader put the program's data
@@ -47,11 +47,14 @@ class SimMachine {
   };
 
   // Throws std::invalid_argument for a configuration no machine could have.
-  SimMachine(const MachineConfig& config, Console& console, Calendar& calendar);
-  SimMachine(const SimMachine&) = delete;
-  SimMachine& operator=(const SimMachine&) = delete;
+  explicit SimPc(const MachineConfig& config);
+  SimPc(const SimPc&) = delete;
+  SimPc& operator=(const SimPc&) = delete;
 
-  Platform& platform() { return platform_; }
+  // The seam's roles the PC offers.
+  PortIo& ports() { return bus_; }
+  PhysicalMemory& memory() { return flat_memory_; }
+  TimerSource& timer() { return timer_; }
 
   VirtualClock& clock() { return clock_; }
   SimBus& bus() { return bus_; }
@@ -85,8 +88,6 @@ class SimMachine {
   SimTimer timer_;
   FlatModeMemory flat_memory_;
   std::vector<std::unique_ptr<Adapter>> adapters_;
-  DirectPciAccess pci_;
-  Platform platform_;
 };
 
 }  // namespace vornax::sim

@@ -1,5 +1,5 @@
 // Assembly of the simulated PC from its configuration.
-#include "sim/sim_machine.h"
+#include "sim/sim_pc.h"
 
 #include <stdexcept>
 #include <string>
@@ -18,7 +18,7 @@ std::string location(const PciFunctionConfig& f) {
 
 }  // namespace
 
-SimMachine::SimMachine(const MachineConfig& config, Console& console, Calendar& calendar)
+SimPc::SimPc(const MachineConfig& config)
     : bus_(clock_, config.costs),
       low_memory_(0, kLowMemorySize),
       pit_(clock_, config.pit_start_count),
@@ -26,9 +26,7 @@ SimMachine::SimMachine(const MachineConfig& config, Console& console, Calendar& 
       cpu_(bus_, kbc_, kProgramDataSegment),
       host_(config.mechanism),
       timer_(bus_),
-      flat_memory_(cpu_, bus_, timer_, kFlatModeDataOffset),
-      pci_(bus_, flat_memory_, console),
-      platform_{bus_, flat_memory_, timer_, console, calendar, pci_} {
+      flat_memory_(cpu_, bus_, timer_, kFlatModeDataOffset) {
   bus_.map_mem(low_memory_.base(), low_memory_.last(), &low_memory_, MemoryKind::kRam);
   bus_.map_mem(bios_.base(), bios_.last(), &bios_, MemoryKind::kRam);
   for (const Bios32HeaderConfig& header : config.bios32_headers)
@@ -42,7 +40,7 @@ SimMachine::SimMachine(const MachineConfig& config, Console& console, Calendar& 
   load_program_data();
 }
 
-void SimMachine::load_program_data() {
+void SimPc::load_program_data() {
   // What the program loader does with the initialised data: the flat
   // descriptor table lands in the data segment, where the processor reads it
   // when FS is loaded in protected mode.
@@ -50,7 +48,7 @@ void SimMachine::load_program_data() {
   low_memory_.load(at, flat_memory_.data().flat_gdt);
 }
 
-void SimMachine::add_adapter(const AdapterConfig& config) {
+void SimPc::add_adapter(const AdapterConfig& config) {
   auto a = std::make_unique<Adapter>();
   a->config = config;
   a->function = &host_.add_function(config.pci);
@@ -76,13 +74,13 @@ void SimMachine::add_adapter(const AdapterConfig& config) {
   adapters_.push_back(std::move(a));
 }
 
-uint64_t SimMachine::violations() const {
+uint64_t SimPc::violations() const {
   uint64_t total = pit_.violations().count() + kbc_.violations().count() + cpu_.violations().count();
   for (const auto& a : adapters_) total += a->eeprom->violations();
   return total;
 }
 
-std::vector<std::string> SimMachine::violation_messages() const {
+std::vector<std::string> SimPc::violation_messages() const {
   std::vector<std::string> all;
   auto add = [&all](const char* who, const ViolationLog& log) {
     for (const std::string& m : log.messages()) all.push_back(std::string(who) + ": " + m);
