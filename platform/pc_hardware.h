@@ -1,6 +1,7 @@
 // The fixed facts of a PC and its PCI bus that the utility and the real Linux
 // backend both rely on, stated once: the timer's rate, the configuration
-// ports, the command register's place, the BIOS area. The simulated PC states
+// ports, the command register's place, the BIOS area, and the lines of the
+// adapters' EEPROM control register. The simulated PC states
 // its own (sim/), so that a wrong fact here is caught by the simulator rather
 // than mirrored by it.
 #pragma once
@@ -40,5 +41,11 @@ inline constexpr uint16_t kPciCommandBytes = 2;
 // The BIOS area below one megabyte, which PhysicalMemory::bios_read8 reads.
 inline constexpr uint32_t kBiosAreaFirst = 0xE0000;
 inline constexpr uint32_t kBiosAreaLast = 0xFFFFF;
+
+// Lines of the adapters' EEPROM control register (the same for both families).
+inline constexpr uint32_t kEeClock = 0x01;    // SK, to the EEPROM
+inline constexpr uint32_t kEeSelect = 0x02;   // CS, to the EEPROM
+inline constexpr uint32_t kEeDataIn = 0x04;   // DI, to the EEPROM
+inline constexpr uint32_t kEeDataOut = 0x08;  // DO, from the EEPROM; 1 = ready after programming
 
 }  // namespace vornax
