@@ -8,7 +8,6 @@ namespace {
 constexpr uint32_t kClassHostBridge = 0x060000;
 constexpr uint32_t kClassPciBridge = 0x060400;
 constexpr uint32_t kClassEthernet = 0x020000;
-constexpr uint8_t kHeaderTypeBridge = 0x01;
 
 // Command register bits.
 constexpr uint16_t kCommandIo = 0x0001;

@@ -10,6 +10,10 @@
 
 namespace vornax::sim {
 
+// The header type's layout (its low seven bits): a PCI-to-PCI bridge's.
+inline constexpr uint8_t kHeaderTypeLayoutMask = 0x7F;
+inline constexpr uint8_t kHeaderTypeBridge = 0x01;
+
 struct PciFunctionConfig {
   uint8_t bus = 0;
   uint8_t device = 0;     // 0-31 (0-15 reachable under mechanism 2)
@@ -24,12 +28,12 @@ struct PciFunctionConfig {
   std::array<uint32_t, 6> bars{};  // a bridge (header type 1) has only BAR0 and BAR1
   uint8_t secondary_bus = 0;       // bridges: the bus behind them
   uint8_t subordinate_bus = 0;     // bridges: the highest bus behind them
+
+  bool is_bridge() const { return (header_type & kHeaderTypeLayoutMask) == kHeaderTypeBridge; }
 };
 
 class PciConfigSpace {
  public:
-  static constexpr uint8_t kHeaderTypeMask = 0x7F;
-  static constexpr uint8_t kHeaderTypeBridge = 0x01;
   static constexpr uint16_t kCommandIoSpace = 0x0001;
   static constexpr uint16_t kCommandMemorySpace = 0x0002;
   static constexpr uint16_t kCommandBusMaster = 0x0004;
@@ -44,7 +48,7 @@ class PciConfigSpace {
   const PciFunctionConfig& config() const { return config_; }
   uint16_t command() const;
   uint16_t status() const;
-  bool is_bridge() const { return (config_.header_type & kHeaderTypeMask) == kHeaderTypeBridge; }
+  bool is_bridge() const { return config_.is_bridge(); }
   uint8_t secondary_bus() const { return config_.secondary_bus; }
   uint8_t subordinate_bus() const { return config_.subordinate_bus; }
 

@@ -10,6 +10,7 @@
 #include "eeprom/checksum.h"
 #include "pci/discovery.h"
 #include "sim/adapter_register.h"
+#include "sim/default_machine.h"
 #include "sim/sim_fault.h"
 #include "programs/vornax-sim/sim_machine.h"
 
@@ -19,8 +20,6 @@ namespace {
 constexpr uint16_t kErased = 0xFFFF;  // words the file does not list
 constexpr int kMacWords = 3;
 constexpr size_t kWordsPerLine = 8;   // the dump file's layout
-constexpr uint8_t kHeaderTypeLayoutMask = 0x7F;
-constexpr uint8_t kHeaderTypeBridge = 0x01;
 
 // Discovery on the copy must not print or wait for anyone.
 class SilentConsole : public Console {
@@ -40,12 +39,6 @@ std::vector<uint16_t> all_words(const EepromConfig& e) {
   std::vector<uint16_t> words = e.words;
   words.resize(size_t{1} << e.address_bits, kErased);
   return words;
-}
-
-uint16_t computed_checksum(const std::vector<uint16_t>& words) {
-  uint16_t sum = 0;
-  for (size_t i = 0; i + 1 < words.size(); ++i) sum = static_cast<uint16_t>(sum + words[i]);
-  return static_cast<uint16_t>(kChecksumTarget - sum);
 }
 
 // The address as the listing shows it: word k gives bytes 2k (low) and 2k + 1 (high).
@@ -84,7 +77,7 @@ std::string register_text(const AdapterConfig& a) {
 std::string function_line(const PciFunctionConfig& f) {
   std::string line = format_text("  %02X:%02X.%X  %04X-%04X  class %06X  command %04X", f.bus, f.device, f.function,
                             f.vendor_id, f.device_id, f.class_code, f.command);
-  if ((f.header_type & kHeaderTypeLayoutMask) == kHeaderTypeBridge)
+  if (f.is_bridge())
     line += format_text("  bridge to bus %u-%u", f.secondary_bus, f.subordinate_bus);
   return line + "\n";
 }
@@ -139,7 +132,7 @@ std::string machine_report(const MachineConfig& config, const std::string& file_
     const AdapterConfig& a = config.adapters[i];
     const std::vector<uint16_t> words = all_words(a.eeprom);
     const uint16_t stored = words.back();
-    const uint16_t computed = computed_checksum(words);
+    const uint16_t computed = eeprom_image_checksum(words);
     out += "\nadapters[" + std::to_string(i) + "]: ";
     out += order.nic[i] ? format_text("slot %d (-nic=%d)\n", order.nic[i], order.nic[i])
                         : std::string("not found by discovery\n");

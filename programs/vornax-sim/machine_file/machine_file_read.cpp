@@ -31,8 +31,6 @@ constexpr uint64_t kMaxDevice = 31;
 constexpr uint64_t kMaxFunction = 7;
 constexpr size_t kBarCount = 6;
 constexpr uint16_t kNoVendor = 0xFFFF;  // what an empty slot answers
-constexpr uint8_t kHeaderTypeLayoutMask = 0x7F;
-constexpr uint8_t kHeaderTypeBridge = 0x01;
 constexpr uint32_t kNetworkClass = 0x020000;
 
 constexpr uint64_t kMaxAccessCostNs = 1'000'000'000;      // a second per bus cycle is already absurd
@@ -79,7 +77,7 @@ PciFunctionConfig read_pci(const Json& value, const std::string& path, bool is_a
       f.bars[i] = static_cast<uint32_t>(number_value((*bars)[i], element_path(bars_path, i), kMax32));
   }
 
-  const bool bridge = (f.header_type & kHeaderTypeLayoutMask) == kHeaderTypeBridge;
+  const bool bridge = f.is_bridge();
   if (bridge) {
     f.secondary_bus = static_cast<uint8_t>(o.required_number("secondary_bus", kMaxBus));
     f.subordinate_bus = static_cast<uint8_t>(o.required_number("subordinate_bus", kMaxBus));

@@ -7,9 +7,6 @@
 namespace vornax::sim {
 namespace {
 
-constexpr uint8_t kHeaderTypeLayoutMask = 0x7F;
-constexpr uint8_t kHeaderTypeBridge = 0x01;
-
 // Hex digits per field: as wide as the register it stands for.
 constexpr int kDigits8 = 2;
 constexpr int kDigits16 = 4;
@@ -32,7 +29,7 @@ Json pci_json(const PciFunctionConfig& f) {
   Json bars = Json::array();
   for (uint32_t bar : f.bars) bars.push_back(hex_text(bar, kDigits32));
   j["bars"] = bars;
-  if ((f.header_type & kHeaderTypeLayoutMask) == kHeaderTypeBridge) {
+  if (f.is_bridge()) {
     j["secondary_bus"] = f.secondary_bus;
     j["subordinate_bus"] = f.subordinate_bus;
   }
