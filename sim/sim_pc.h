@@ -1,9 +1,9 @@
 // A whole simulated PC built from a MachineConfig: virtual clock, buses, main
 // memory, BIOS area, timer, keyboard controller, processor, PCI host bridge and
 // the network adapters with their EEPROMs. It offers three of the seam's roles:
-// ports are the simulated bus, physical memory is the real-mode program's
-// switch into protected mode on the simulated processor, the timer is channel
-// 0 read through the ports. PCI configuration space is reached through the
+// ports are the simulated bus (bus()), physical memory is the real-mode
+// program's switch into protected mode on the simulated processor
+// (flat_memory()), the timer is channel 0 read through the ports (timer()). PCI configuration space is reached through the
 // host bridge's ports by whichever method runs on the PC (vornax-sim puts the
 // utility's direct method there: programs/vornax-sim/sim_machine.h).
 #pragma once
@@ -51,16 +51,12 @@ class SimPc {
   SimPc(const SimPc&) = delete;
   SimPc& operator=(const SimPc&) = delete;
 
-  // The seam's roles the PC offers.
-  PortIo& ports() { return bus_; }
-  PhysicalMemory& memory() { return flat_memory_; }
-  TimerSource& timer() { return timer_; }
-
   VirtualClock& clock() { return clock_; }
   SimBus& bus() { return bus_; }
   MemoryBlock& low_memory() { return low_memory_; }
   BiosArea& bios() { return bios_; }
   PitDevice& pit() { return pit_; }
+  SimTimer& timer() { return timer_; }
   KeyboardController& kbc() { return kbc_; }
   SimCpu& cpu() { return cpu_; }
   PciHostBridge& pci_host() { return host_; }

@@ -18,8 +18,8 @@ class SimMachine : public SimPc {
   // Throws std::invalid_argument for a configuration no machine could have.
   SimMachine(const MachineConfig& config, Console& console, Calendar& calendar)
       : SimPc(config),
-        pci_(ports(), memory(), console),
-        platform_{ports(), memory(), timer(), console, calendar, pci_} {}
+        pci_(bus(), flat_memory(), console),
+        platform_{bus(), flat_memory(), timer(), console, calendar, pci_} {}
 
   Platform& platform() { return platform_; }
 
