@@ -2,7 +2,6 @@
 // and every command-line error with its message and exit code.
 #include "app/command_line.h"
 
-#include <array>
 #include <string>
 #include <string_view>
 
@@ -11,6 +10,7 @@
 #include "app/program_exit.h"
 #include "app/word_operands.h"
 #include "common/result_codes.h"
+#include "pci/adapter_ids.h"
 #include "platform/console_print.h"
 
 namespace vornax {
@@ -25,9 +25,6 @@ constexpr const char* kNoAddressFile = "ERROR: No Address file supplied.\n";
 constexpr std::string_view kOverridePrefix = "-OVERRIDE=";
 constexpr std::string_view kMacPrefix = "-MAC=";
 constexpr size_t kMacTextLength = 12;  // twelve hexadecimal digits, no separators
-
-// Device IDs the utility works on without an override (both families).
-constexpr std::array<uint16_t, 5> kSupportedDeviceIds = {0x2F11, 0x2F13, 0x2F12, 0x2F21, 0x2F22};
 
 // "-" starts an option. "/" started one on the system the options come from,
 // but on Linux it starts every absolute path: an argument that begins with "/"
@@ -194,11 +191,7 @@ class CommandLineParser {
   }
 
   bool device_id_accepted(uint32_t id) const {
-    if ((id >> 16) == 0) {
-      for (uint16_t supported : kSupportedDeviceIds) {
-        if (id == supported) return true;
-      }
-    }
+    if ((id >> 16) == 0 && is_supported_device_id(static_cast<uint16_t>(id))) return true;
     return options_.override_id != 0 && id == (options_.override_id >> 16);
   }
 

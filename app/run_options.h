@@ -7,11 +7,11 @@
 #include <string>
 
 #include "files/work_dir.h"
+#include "pci/adapter_ids.h"
 
 namespace vornax {
 
 inline constexpr int kAdapterSlots = 8;
-inline constexpr uint32_t kDefaultDeviceId = 0x2F11;
 
 struct RunOptions {
   // File names and the MAC text are kept whole, whatever their length.

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/machine_file.h"
+#include "programs/vornax-sim/machine_file/machine_file.h"
 #include "tests/support/sample_machines.h"
 #include "tests/support/scratch_dir.h"
 

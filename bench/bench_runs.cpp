@@ -16,7 +16,7 @@
 
 #include "bench/protocol_floor.h"
 #include "pci/discovery.h"
-#include "platform/sim/sim_machine.h"
+#include "programs/vornax-sim/sim_machine.h"
 #include "tests/support/run_utility.h"
 #include "tests/support/sample_machines.h"
 #include "tests/support/scratch_dir.h"

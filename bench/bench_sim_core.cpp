@@ -11,7 +11,7 @@
 #include "hw/register_access.h"
 #include "hw/timing.h"
 #include "pci/conf1_access.h"
-#include "platform/sim/sim_machine.h"
+#include "programs/vornax-sim/sim_machine.h"
 #include "tests/support/sample_machines.h"
 #include "tests/support/test_machine.h"
 

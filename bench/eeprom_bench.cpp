@@ -13,8 +13,8 @@
 #include "eeprom/part_pacing.h"
 #include "hw/wait_scheduler.h"
 #include "platform/platform.h"
-#include "platform/sim/machine_config.h"
-#include "platform/sim/sim_machine.h"
+#include "sim/machine_config.h"
+#include "programs/vornax-sim/sim_machine.h"
 #include "tests/support/sample_machines.h"
 #include "tests/support/test_machine.h"
 

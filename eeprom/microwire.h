@@ -6,14 +6,9 @@
 
 #include "common/task.h"
 #include "eeprom/eeprom_device.h"
+#include "platform/pc_hardware.h"  // the register's lines
 
 namespace vornax {
-
-// Lines of the EEPROM control register (the same for both adapter families).
-inline constexpr uint32_t kEeClock = 0x01;    // SK, to the EEPROM
-inline constexpr uint32_t kEeSelect = 0x02;   // CS, to the EEPROM
-inline constexpr uint32_t kEeDataIn = 0x04;   // DI, to the EEPROM
-inline constexpr uint32_t kEeDataOut = 0x08;  // DO, from the EEPROM; 1 = ready after programming
 
 // How one erase-write-verify cycle of a word ended.
 enum class EepromWriteStatus {

@@ -25,6 +25,7 @@
 #include "common/result_codes.h"
 #include "fuzz/fuzz_args.h"
 #include "fuzz/fuzz_check.h"
+#include "pci/adapter_ids.h"
 #include "tests/support/test_console.h"
 
 namespace vornax::fuzz {
@@ -119,9 +120,7 @@ bool ends_with(std::string_view text, std::string_view tail) {
 }
 
 bool device_id_accepted(uint32_t id, uint32_t override_id) {
-  for (uint32_t supported : {0x2F11u, 0x2F12u, 0x2F13u, 0x2F21u, 0x2F22u}) {
-    if (id == supported) return true;
-  }
+  if (id <= 0xFFFF && is_supported_device_id(static_cast<uint16_t>(id))) return true;
   return override_id != 0 && id == (override_id >> 16);
 }
 

@@ -14,8 +14,8 @@
 
 #include "fuzz/fuzz_check.h"
 #include "tests/support/test_machine.h"
-#include "platform/sim/machine_file.h"
-#include "platform/sim/sim_machine.h"
+#include "programs/vornax-sim/machine_file/machine_file.h"
+#include "programs/vornax-sim/sim_machine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vornax;

@@ -30,6 +30,7 @@
 #include "fuzz/fuzz_args.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/scratch_dir.h"
+#include "platform/pc_hardware.h"
 #include "tests/support/sample_machines.h"
 #include "tests/support/test_machine.h"
 
@@ -49,7 +50,6 @@ constexpr std::string_view kDefaultAddresses =
     "025A3C000002\r\n"
     "025A3C000003\r\n";
 
-constexpr uint32_t kBiosAreaStart = 0xE0000;
 constexpr int kEepromWords = 64;
 // Programming cycles far shorter than a real part's: each write is ready at
 // the first poll, so a run that programs the whole image stays quick.
@@ -61,7 +61,7 @@ sim::MachineConfig small_pc() {
   sim::MachineConfig config = test::bench_of({adapter});  // MAC 02:5A:3C:00:00:01
   // The BIOS32 header where the search begins: the byte-by-byte search of the
   // whole BIOS area would dominate every run.
-  config.bios32_headers = {sim::Bios32HeaderConfig{.address = kBiosAreaStart}};
+  config.bios32_headers = {sim::Bios32HeaderConfig{.address = kBiosAreaFirst}};
   return config;
 }
 

@@ -16,7 +16,7 @@
 
 #include "fuzz/fuzz_args.h"
 #include "fuzz/fuzz_check.h"
-#include "platform/sim/sim_command_line.h"
+#include "programs/vornax-sim/sim_command_line.h"
 
 namespace vornax::fuzz {
 namespace {

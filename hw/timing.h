@@ -3,19 +3,14 @@
 
 #include <cstdint>
 
+#include "platform/pc_hardware.h"
 #include "platform/platform.h"
 
 namespace vornax {
 
-inline constexpr uint32_t kTickNanoseconds = 838;
-
-namespace timing_detail {
-inline constexpr uint16_t kCountsPerTick = 2;  // channel 0 runs in mode 3 (square wave)
-}  // namespace timing_detail
-
 // The count a wait of n ticks must see drop, doubled in 16 bits as on the
 // target (n of 32768 or more wraps).
-constexpr uint16_t ticks_to_counts(uint16_t n) { return static_cast<uint16_t>(n * timing_detail::kCountsPerTick); }
+constexpr uint16_t ticks_to_counts(uint16_t n) { return static_cast<uint16_t>(n * kCountsPerTick); }
 // Whether the count has dropped by target since start; the count runs down
 // and wraps, so the modulo-65536 difference stays right across the wrap.
 inline bool counts_elapsed(uint16_t start, uint16_t now, uint16_t target) {

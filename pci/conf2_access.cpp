@@ -17,7 +17,7 @@ bool Conf2Access::detect() { return bios32_header_present(memory_); }
 uint16_t Conf2Access::select(uint16_t bus, uint16_t device, uint16_t function, uint16_t offset) {
   ports_.out8(kPciForwardPort, static_cast<uint8_t>(bus & kByteMask));
   ports_.out8(kPciAddressPort, static_cast<uint8_t>(kEnableKey | (function << kFunctionShift)));
-  return static_cast<uint16_t>(kPciMech2Window | (device << kDeviceShift) | (offset & kPciDwordAlign));
+  return static_cast<uint16_t>(kPciMechanism2Window.first | (device << kDeviceShift) | (offset & kPciDwordAlign));
 }
 
 uint32_t Conf2Access::read(uint16_t bus, uint16_t device, uint16_t function, uint16_t offset) {

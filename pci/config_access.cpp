@@ -5,10 +5,9 @@ namespace vornax {
 namespace {
 
 // BIOS32 service directory header: "_32_" and 16 bytes that sum to 0.
-constexpr uint32_t kBiosAreaFirst = 0xE0000;
-constexpr uint32_t kBiosAreaLastCandidate = 0xFFFF0;  // its 16 bytes end at 0xFFFFF
 constexpr uint8_t kBios32Signature[4] = {'_', '3', '2', '_'};
 constexpr uint32_t kBios32HeaderBytes = 16;
+constexpr uint32_t kBiosAreaLastCandidate = kBiosAreaLast + 1 - kBios32HeaderBytes;  // 0xFFFF0
 
 bool signature_at(PhysicalMemory& memory, uint32_t address) {
   for (uint32_t i = 0; i < sizeof kBios32Signature; ++i)

@@ -11,13 +11,13 @@
 #include "hw/register_access.h"
 #include "hw/timing.h"
 #include "platform/console_print.h"
+#include "platform/pc_hardware.h"
 
 namespace vornax {
 namespace {
 
 // Configuration space registers and bits used here.
 constexpr uint16_t kCfgId = 0x00;
-constexpr uint16_t kCfgCommand = 0x04;
 constexpr uint16_t kCfgClass = 0x08;
 constexpr uint16_t kCfgHeaderType = 0x0E;  // a byte inside the dword at 0x0C
 constexpr uint16_t kCfgBar0 = 0x10;
@@ -42,35 +42,25 @@ constexpr uint32_t kFamilyBRegOffset = 0x10;
 constexpr int16_t kFamilyBEepromWords = 64;
 constexpr uint16_t kInitSettleUs = 100;
 
-constexpr uint16_t kFamilyADevices[] = {0x2F11, 0x2F12, 0x2F13};
-constexpr uint16_t kFamilyBDevices[] = {0x2F21, 0x2F22};
-
 uint16_t vendor_of(uint32_t id) { return static_cast<uint16_t>(id & 0xFFFF); }
 uint16_t device_of(uint32_t id) { return static_cast<uint16_t>(id >> 16); }
 
-template <size_t N>
-bool one_of(uint16_t device, const uint16_t (&list)[N]) {
-  for (uint16_t d : list)
-    if (d == device) return true;
-  return false;
-}
-
 bool is_family_a(uint32_t id, uint32_t override_id) {
-  if (vendor_of(id) == kVendorId && one_of(device_of(id), kFamilyADevices)) return true;
+  if (vendor_of(id) == kVendorId && is_one_of(device_of(id), kFamilyADeviceIds)) return true;
   return override_id != 0 && id == override_id;
 }
 
 // Turns on bus mastering, then I/O and memory decoding, each with one write of
 // the whole dword so the status half goes back as read.
 void enable_adapter(Platform& p, uint16_t bus, uint16_t dev, uint16_t fn) {
-  uint32_t command = p.pci.read(bus, dev, fn, kCfgCommand);
+  uint32_t command = p.pci.read(bus, dev, fn, kPciCommandOffset);
   if (!(command & kCmdBusMaster)) {
     command |= kCmdBusMaster;
-    p.pci.write(bus, dev, fn, kCfgCommand, command);
+    p.pci.write(bus, dev, fn, kPciCommandOffset, command);
   }
   if ((command & (kCmdIoSpace | kCmdMemorySpace)) != (kCmdIoSpace | kCmdMemorySpace)) {
     command |= kCmdIoSpace | kCmdMemorySpace;
-    p.pci.write(bus, dev, fn, kCfgCommand, command);
+    p.pci.write(bus, dev, fn, kPciCommandOffset, command);
   }
 }
 
@@ -143,9 +133,7 @@ class BusScan {
 }  // namespace
 
 int is_supported_adapter(uint32_t id, uint32_t override_id) {
-  if (vendor_of(id) == kVendorId &&
-      (one_of(device_of(id), kFamilyADevices) || one_of(device_of(id), kFamilyBDevices)))
-    return 1;
+  if (vendor_of(id) == kVendorId && is_supported_device_id(device_of(id))) return 1;
   return (override_id != 0 && id == override_id) ? 1 : 0;
 }
 

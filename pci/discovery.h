@@ -5,12 +5,11 @@
 
 #include "common/task.h"
 #include "eeprom/eeprom_device.h"
+#include "pci/adapter_ids.h"
 #include "pci/adapter_table.h"
 #include "platform/platform.h"
 
 namespace vornax {
-
-inline constexpr uint16_t kVendorId = 0x5A3C;
 
 uint16_t discover_adapters(Platform& p, uint32_t override_id, AdapterTable& table);
 int is_supported_adapter(uint32_t id, uint32_t override_id);

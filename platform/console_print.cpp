@@ -2,26 +2,15 @@
 #include "platform/console_print.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <string>
+
+#include "common/format_text.h"
 
 namespace vornax {
 namespace {
 
-std::string vformat(const char* format, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  const int needed = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (needed <= 0) return {};
-  std::string text(static_cast<size_t>(needed) + 1, '\0');
-  std::vsnprintf(text.data(), text.size(), format, args);
-  text.resize(static_cast<size_t>(needed));
-  return text;
-}
-
 void vprint(Console& console, const char* format, va_list args) {
-  const std::string text = vformat(format, args);
+  const std::string text = vformat_text(format, args);
   if (!text.empty()) console.write(text);
 }
 
@@ -44,7 +33,7 @@ void con_printf(Platform& platform, const char* format, ...) {
 void con_note(Platform& platform, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const std::string text = vformat(format, args);
+  const std::string text = vformat_text(format, args);
   va_end(args);
   if (!text.empty()) platform.console.note(text);
 }
@@ -52,7 +41,7 @@ void con_note(Platform& platform, const char* format, ...) {
 void con_note(Console& console, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const std::string text = vformat(format, args);
+  const std::string text = vformat_text(format, args);
   va_end(args);
   if (!text.empty()) console.note(text);
 }

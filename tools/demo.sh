@@ -5,11 +5,11 @@
 # and the address log eelog.dat.
 #
 # Uses $VORNAX_SIM when set; otherwise installs what building needs and
-# builds build/platform/sim/vornax-sim first.
+# builds build/programs/vornax-sim/vornax-sim first.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-sim=${VORNAX_SIM:-$root/build/platform/sim/vornax-sim}
+sim=${VORNAX_SIM:-$root/build/programs/vornax-sim/vornax-sim}
 if [ -z "${VORNAX_SIM:-}" ]; then
   bash "$root/tools/setup-deps.sh"
   echo "== building vornax-sim in $root/build"

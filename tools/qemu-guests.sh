@@ -55,7 +55,7 @@ root=$work/root
 rm -rf "$root"
 mkdir -p "$root"/{bin,dev,proc,run,sys,tmp,lib/modules}
 cp /bin/busybox "$root/bin/busybox"
-cp build-static/platform/linux/vornax "$root/bin/vornax"
+cp build-static/programs/vornax/vornax "$root/bin/vornax"
 case "$stub" in
   *.xz) xz -dc "$stub" >"$root/lib/modules/pci-stub.ko" ;;
   *.zst) zstd -dqc "$stub" >"$root/lib/modules/pci-stub.ko" ;;

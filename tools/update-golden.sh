@@ -9,5 +9,5 @@ cmake --build "$build" --target vornax-sim >/dev/null
 cases=("$@")
 [ ${#cases[@]} -gt 0 ] || cases=(tests/golden/cases/*/)
 for c in "${cases[@]}"; do
-  bash tests/golden/run_case.sh "$build/platform/sim/vornax-sim" "${c%/}" --update
+  bash tests/golden/run_case.sh "$build/programs/vornax-sim/vornax-sim" "${c%/}" --update
 done

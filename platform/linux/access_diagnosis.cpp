@@ -2,8 +2,6 @@
 // kernel's lockdown, and the wording of the refusal.
 #include "platform/linux/access_diagnosis.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -15,19 +13,6 @@ namespace {
 constexpr unsigned kCapSysRawio = 17;
 
 }  // namespace
-
-std::string format_text(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  int length = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
-  va_end(again);
-  return text;
-}
 
 std::string error_text(int error) { return std::strerror(error); }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/format_text.h"
 #include "platform/linux/linux_system.h"
 
 namespace vornax {
@@ -40,8 +41,5 @@ std::string refusal_message(const std::string& what, const std::string& call, co
 
 // strerror's text for an errno value.
 std::string error_text(int error);
-
-// printf into a std::string.
-std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace vornax

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/linux/linux_system.h"
+#include "platform/pc_hardware.h"
 #include "platform/platform.h"
 
 namespace vornax {
@@ -19,8 +20,6 @@ namespace vornax {
 inline constexpr const char* kDevMemPath = "/dev/mem";
 inline constexpr uint64_t kPageSize = 4096;  // x86 base page
 // The system BIOS area below one megabyte, mapped whole and read-only.
-inline constexpr uint32_t kBiosAreaFirst = 0xE0000;
-inline constexpr uint32_t kBiosAreaLast = 0xFFFFF;
 
 class DevMemMemory final : public PhysicalMemory {
  public:

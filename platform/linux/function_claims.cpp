@@ -8,12 +8,11 @@
 
 #include "platform/linux/access_diagnosis.h"
 #include "platform/linux/hardware_refusal.h"
+#include "platform/pc_hardware.h"
 
 namespace vornax {
 namespace {
 
-constexpr uint64_t kCommandOffset = 0x04;
-constexpr std::size_t kCommandBytes = 2;  // the command half only: status bits clear when written with ones
 constexpr std::size_t kExpectedClaims = 64;  // room enough that claiming never moves the list
 
 std::string interfaces_text(const std::vector<std::string>& names) {
@@ -111,8 +110,8 @@ void FunctionClaims::unbind(Claim& claim, const PciBinding& binding) {
 
 void FunctionClaims::read_command(Claim& claim) {
   if (claim.config_fd < 0) return;
-  uint8_t bytes[kCommandBytes] = {};
-  if (sys_.pread(claim.config_fd, bytes, kCommandBytes, kCommandOffset) != static_cast<long>(kCommandBytes)) return;
+  uint8_t bytes[kPciCommandBytes] = {};
+  if (sys_.pread(claim.config_fd, bytes, kPciCommandBytes, kPciCommandOffset) != static_cast<long>(kPciCommandBytes)) return;
   const uint16_t command = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
   if (RecordedFunction* entry = recorded(claim.function)) {
     entry->command = command;
@@ -166,11 +165,11 @@ void FunctionClaims::put_back() {
   for (auto claim = claims_.rbegin(); claim != claims_.rend(); ++claim) {
     if (claim->route) put_lines_at_rest(*claim->route);
     if (claim->command_known) {
-      uint8_t now[kCommandBytes] = {};
-      bool read = sys_.pread(claim->config_fd, now, kCommandBytes, kCommandOffset) == static_cast<long>(kCommandBytes);
-      uint8_t found[kCommandBytes] = {static_cast<uint8_t>(claim->command), static_cast<uint8_t>(claim->command >> 8)};
+      uint8_t now[kPciCommandBytes] = {};
+      bool read = sys_.pread(claim->config_fd, now, kPciCommandBytes, kPciCommandOffset) == static_cast<long>(kPciCommandBytes);
+      uint8_t found[kPciCommandBytes] = {static_cast<uint8_t>(claim->command), static_cast<uint8_t>(claim->command >> 8)};
       if (!read || now[0] != found[0] || now[1] != found[1])
-        sys_.pwrite(claim->config_fd, found, kCommandBytes, kCommandOffset);
+        sys_.pwrite(claim->config_fd, found, kPciCommandBytes, kPciCommandOffset);
     }
     if (!claim->bind_path.empty()) {
       int rc = sys_.write_small_file(claim->bind_path.c_str(), claim->address);

@@ -52,7 +52,7 @@ uint32_t LinuxPorts::in32(uint16_t port) {
 void LinuxPorts::out8(uint16_t port, uint8_t value) {
   ensure_access(port, 1);
   cpu_.outb(port, value);
-  if (port == kPciEnablePort) mechanism2_window_enabled_ = (value & kPciMechanism2KeyMask) != 0;
+  if (port == kPciAddressPort) mechanism2_window_enabled_ = (value & kPciMechanism2KeyMask) != 0;
 }
 
 void LinuxPorts::out16(uint16_t port, uint16_t value) {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/linux/linux_system.h"
-#include "platform/linux/pc_port_ranges.h"
 #include "platform/linux/port_instructions.h"
+#include "platform/pc_hardware.h"
 #include "platform/platform.h"
 
 namespace vornax {

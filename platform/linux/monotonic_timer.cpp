@@ -1,15 +1,9 @@
 // The derived timer count; see monotonic_timer.h for why readings may hold.
 #include "platform/linux/monotonic_timer.h"
 
-#include "hw/timing.h"
+#include "platform/pc_hardware.h"
 
 namespace vornax {
-namespace {
-
-// Channel 0 in square-wave mode counts down by 2 per input clock tick.
-constexpr uint64_t kCountsPerTick = 2;
-
-}  // namespace
 
 uint16_t MonotonicTimer::read_count() {
   uint64_t now = sys_.monotonic_ns();
@@ -25,7 +19,7 @@ uint16_t MonotonicTimer::read_count() {
     } while (now - previous_ns_ < kTickNanoseconds);
     ticks = (now - previous_ns_) / kTickNanoseconds;
   }
-  count_ = static_cast<uint16_t>(count_ - kCountsPerTick * ticks);  // modulo 65536, as the hardware wraps
+  count_ = static_cast<uint16_t>(count_ - uint64_t{kCountsPerTick} * ticks);  // modulo 65536, as the hardware wraps
   previous_dropped_ = ticks > 0;
   previous_ns_ = now;
   return count_;

@@ -1,7 +1,7 @@
 // The register routes and the lines' way to rest.
 #include "platform/linux/register_route.h"
 
-#include "eeprom/microwire.h"
+#include "platform/pc_hardware.h"
 
 namespace vornax {
 namespace {

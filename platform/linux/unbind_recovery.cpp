@@ -14,12 +14,10 @@
 #include "platform/linux/linux_ports.h"
 #include "platform/linux/register_route.h"
 #include "platform/linux/sysfs_pci.h"
+#include "platform/pc_hardware.h"
 
 namespace vornax {
 namespace {
-
-constexpr uint64_t kCommandOffset = 0x04;
-constexpr std::size_t kCommandBytes = 2;
 
 bool ends_with(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -79,8 +77,8 @@ void rest_directly(LinuxSystem& sys, PortInstructions& cpu, const RegisterPlace&
 void restore_command(LinuxSystem& sys, const PciAddress& function, uint16_t command) {
   const int fd = sys.open(function.path("config").c_str(), O_RDWR);
   if (fd < 0) return;
-  const uint8_t bytes[kCommandBytes] = {static_cast<uint8_t>(command), static_cast<uint8_t>(command >> 8)};
-  sys.pwrite(fd, bytes, kCommandBytes, kCommandOffset);
+  const uint8_t bytes[kPciCommandBytes] = {static_cast<uint8_t>(command), static_cast<uint8_t>(command >> 8)};
+  sys.pwrite(fd, bytes, kPciCommandBytes, kPciCommandOffset);
   sys.close(fd);
 }
 

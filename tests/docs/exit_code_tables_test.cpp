@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/sim_command_line.h"
+#include "programs/vornax-sim/sim_command_line.h"
 #include "tests/support/scratch_dir.h"
 #ifdef VORNAX_DOCS_WITH_VORNAX
-#include "platform/linux/vornax_command_line.h"
+#include "programs/vornax/vornax_command_line.h"
 #endif
 
 namespace vornax::test {

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/eeprom_model.h"
-#include "platform/sim/eeprom_register.h"
-#include "platform/sim/sim_device.h"
-#include "platform/sim/virtual_clock.h"
+#include "sim/eeprom_model.h"
+#include "sim/eeprom_register.h"
+#include "sim/sim_device.h"
+#include "sim/virtual_clock.h"
 
 namespace vornax::test {
 

@@ -13,7 +13,7 @@
 #include "e2e/line_tap.h"
 #include "e2e/random_bench.h"
 #include "e2e/sim_run.h"
-#include "platform/sim/machine_file.h"
+#include "programs/vornax-sim/machine_file/machine_file.h"
 
 namespace vornax::test {
 namespace {

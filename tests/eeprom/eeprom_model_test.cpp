@@ -1,7 +1,7 @@
 // The simulated serial EEPROM and its control register, driven line by line:
 // read-out timing, the programming cycle and its status, the violations it
 // counts, its faults, and the register bits that are not the part's.
-#include "platform/sim/eeprom_model.h"
+#include "sim/eeprom_model.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sim/eeprom_register.h"
+#include "sim/eeprom_register.h"
 
 namespace vornax::sim {
 namespace {

@@ -1,6 +1,6 @@
 // The VCD trace of the EEPROM lines: its form, and a protocol decoder reading
 // a word read and a whole word write back out of it.
-#include "platform/sim/vcd_trace.h"
+#include "sim/vcd_trace.h"
 
 #include <gtest/gtest.h>
 

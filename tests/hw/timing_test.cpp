@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "hw/pit_timer.h"
+#include "sim/pit_timer.h"
 #include "tests/support/recording_platform.h"
 #include "hw/timing.h"
 #include "tests/support/case_name.h"
@@ -83,7 +83,7 @@ TEST(PitTimer, LatchesChannelZeroThenReadsLowAndHighByte) {
   test::AccessLog log;
   log.script = {0x34, 0x12};
   test::RecordingPorts ports(log);
-  PitTimer timer(ports);
+  sim::PitTimer timer(ports);
 
   EXPECT_EQ(timer.read_count(), 0x1234);
   const std::vector<Access> expected = {

@@ -16,7 +16,7 @@
 #include "linux/sim_kernel.h"
 #include "platform/linux/hardware_refusal.h"
 #include "files/work_dir.h"
-#include "platform/linux/pci_methods.h"
+#include "programs/vornax/pci_methods.h"
 #include "platform/linux/sysfs_pci.h"
 #include "platform/linux/unbind_recovery.h"
 

@@ -26,7 +26,7 @@
 #include "platform/linux/dev_mem_memory.h"
 #include "platform/linux/port_instructions.h"
 #include "platform/linux/sysfs_pci.h"
-#include "platform/sim/sim_machine.h"
+#include "programs/vornax-sim/sim_machine.h"
 
 namespace vornax::test {
 

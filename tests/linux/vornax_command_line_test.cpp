@@ -1,6 +1,6 @@
 // vornax's own options before the utility's arguments: what they set, what is
 // passed on untouched, and the mistakes refused with a usage error.
-#include "platform/linux/vornax_command_line.h"
+#include "programs/vornax/vornax_command_line.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "hw/register_access.h"
-#include "platform/sim/memory_block.h"
+#include "sim/memory_block.h"
 #include "tests/support/test_machine.h"
 
 namespace vornax {
@@ -15,6 +15,8 @@ namespace {
 using sim::MachineConfig;
 using sim::MemoryBlock;
 using test::TestMachine;
+using sim::DescriptorTableRegister;
+using sim::FlatModeData;
 
 constexpr uint32_t kRegisters = 0xFEBF0000;  // address bit 20 set: needs A20
 

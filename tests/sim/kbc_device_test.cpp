@@ -2,8 +2,8 @@
 // command that opens A20, a stuck controller and lost bytes.
 #include <gtest/gtest.h>
 
-#include "platform/sim/kbc_device.h"
-#include "platform/sim/sim_fault.h"
+#include "sim/kbc_device.h"
+#include "sim/sim_fault.h"
 
 namespace vornax::sim {
 namespace {

@@ -3,8 +3,8 @@
 // of the place.
 #include <gtest/gtest.h>
 
-#include "platform/sim/default_machine.h"
-#include "platform/sim/machine_file.h"
+#include "sim/default_machine.h"
+#include "programs/vornax-sim/machine_file/machine_file.h"
 #include "tests/support/case_name.h"
 
 namespace vornax::sim {

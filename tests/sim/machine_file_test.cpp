@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "app/run_sequence.h"
-#include "platform/sim/default_machine.h"
-#include "platform/sim/machine_file.h"
+#include "sim/default_machine.h"
+#include "programs/vornax-sim/machine_file/machine_file.h"
 #include "tests/support/test_machine.h"
 #include "tests/support/case_name.h"
 #include "tests/support/scratch_dir.h"

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/sim/pit_device.h"
+#include "sim/pit_device.h"
 
 namespace vornax::sim {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "platform/sim/machine_file.h"
+#include "programs/vornax-sim/machine_file/machine_file.h"
 #include "sim/sim_cli_process.h"
 
 namespace vornax::sim {

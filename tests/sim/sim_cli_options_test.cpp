@@ -2,7 +2,7 @@
 // simulator options, and the messages for the mistakes people make.
 #include <gtest/gtest.h>
 
-#include "platform/sim/sim_command_line.h"
+#include "programs/vornax-sim/sim_command_line.h"
 
 namespace vornax::sim {
 namespace {

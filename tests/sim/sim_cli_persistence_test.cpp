@@ -9,10 +9,10 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/sim/default_machine.h"
-#include "platform/sim/durable_write.h"
-#include "platform/sim/machine_file.h"
-#include "platform/sim/machine_journal.h"
+#include "sim/default_machine.h"
+#include "programs/vornax-sim/machine_file/durable_write.h"
+#include "programs/vornax-sim/machine_file/machine_file.h"
+#include "programs/vornax-sim/machine_file/machine_journal.h"
 #include "sim/sim_cli_process.h"
 #include "tests/support/sample_machines.h"
 

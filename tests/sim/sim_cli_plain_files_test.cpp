@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/sim/machine_file.h"
+#include "programs/vornax-sim/machine_file/machine_file.h"
 #include "sim/sim_cli_process.h"
 #include "tests/support/case_name.h"
 

@@ -7,8 +7,8 @@
 #include <map>
 #include <sstream>
 
-#include "platform/sim/default_machine.h"
-#include "platform/sim/machine_file.h"
+#include "sim/default_machine.h"
+#include "programs/vornax-sim/machine_file/machine_file.h"
 #include "eeprom/vcd_decode.h"
 #include "sim/sim_cli_process.h"
 #include "tests/support/case_name.h"

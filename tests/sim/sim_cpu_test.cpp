@@ -5,9 +5,9 @@
 #include <array>
 #include <functional>
 
-#include "platform/sim/memory_block.h"
-#include "platform/sim/sim_cpu.h"
-#include "platform/sim/sim_fault.h"
+#include "sim/memory_block.h"
+#include "sim/sim_cpu.h"
+#include "sim/sim_fault.h"
 
 namespace vornax::sim {
 namespace {

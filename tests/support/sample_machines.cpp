@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/sim/pci_config_space.h"
+#include "sim/pci_config_space.h"
 
 namespace vornax::test {
 namespace {

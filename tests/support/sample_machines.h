@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/machine_config.h"
+#include "sim/machine_config.h"
 
 namespace vornax::test {
 

@@ -2,7 +2,7 @@
 // and fuzz targets run the utility on.
 #pragma once
 
-#include "platform/sim/sim_machine.h"
+#include "programs/vornax-sim/sim_machine.h"
 #include "tests/support/test_calendar.h"
 #include "tests/support/test_console.h"
 

@@ -1,0 +1,123 @@
+// Splitting vornax's command line into its own options and the utility's
+// arguments, and reading its own options with cxxopts.
+#include "programs/vornax/vornax_command_line.h"
+
+#include <cxxopts.hpp>
+
+#include "programs/front_options.h"
+
+namespace vornax {
+namespace {
+
+constexpr const char* kListMethods = "help";
+
+// The mistakes people make, caught with a message that says what to write.
+void check_form(const std::string& arg) {
+  const std::size_t equals = arg.find('=');
+  const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+  if (name == "pci") {
+    if (equals == std::string::npos || equals + 1 == arg.size())
+      throw VornaxUsageError("--pci needs a method: " + pci_method_choices());
+  } else if (name == "unbind" || name == "rebind" || name == "parallel" || name == "help") {
+    if (equals != std::string::npos) throw VornaxUsageError("--" + name + " takes no value");
+  } else {
+    throw VornaxUsageError("unknown option --" + name + " (see vornax --help; the utility's own options start with a "
+                           "single \"-\")");
+  }
+}
+
+}  // namespace
+
+VornaxOptions parse_vornax_command_line(int argc, const char* const* argv) {
+  VornaxOptions result;
+  std::vector<const char*> own = split_front_options(argc, argv, "vornax", check_form, result.utility_args);
+
+  cxxopts::Options options("vornax");
+  options.add_options()
+      ("pci", "PCI access method", cxxopts::value<std::string>())
+      ("unbind", "unbind bound drivers for the run")
+      ("rebind", "bind again what killed runs left unbound")
+      ("parallel", "adapters in parallel")
+      ("help", "help");
+  cxxopts::ParseResult parsed;
+  try {
+    parsed = options.parse(static_cast<int>(own.size()), own.data());
+  } catch (const cxxopts::exceptions::exception& e) {
+    throw VornaxUsageError(e.what());
+  }
+  if (parsed.count("pci")) {
+    const std::string method = parsed["pci"].as<std::string>();
+    if (method == kListMethods) {
+      result.pci_help = true;
+    } else {
+      result.pci = find_pci_method(method);
+      if (result.pci == nullptr)
+        throw VornaxUsageError("--pci=" + method + " is not a PCI access method: write " + pci_method_choices());
+    }
+  }
+  result.unbind = parsed.count("unbind") != 0;
+  result.rebind = parsed.count("rebind") != 0;
+  if (result.rebind && !result.utility_args.empty())
+    throw VornaxUsageError("--rebind does not run the utility; leave out its arguments (\"" +
+                           result.utility_args.front() + "\" ...)");
+  result.parallel = parsed.count("parallel") != 0;
+  result.help = parsed.count("help") != 0;
+  return result;
+}
+
+std::string vornax_help_text() {
+  return "Usage: vornax [--pci=kernel|direct] [--unbind] [--parallel] [--] [UTILITY ARGUMENTS]\n"
+         "       vornax --rebind\n"
+         "       vornax --pci=help\n"
+         "\n"
+         "Runs the VORNAX utility on this PC's PCI network adapters (as root). The\n"
+         "first argument that does not start with \"--\", or a lone \"--\", begins the\n"
+         "utility's command line, which is passed on untouched (see vornax -?).\n"
+         "\n"
+         "Options:\n"
+         "  --pci=kernel  reach PCI through the kernel: configuration space and the\n"
+         "                adapters' registers through sysfs (the default; works on\n"
+         "                UEFI machines and never races the kernel's own cycles)\n"
+         "  --pci=direct  the configuration ports, the BIOS32 header, I/O ports and\n"
+         "                /dev/mem, as on a machine without a PCI-aware kernel\n"
+         "  --pci=help    list the PCI access methods and exit\n"
+         "  --unbind      unbind the drivers bound to the adapters for the run and\n"
+         "                bind them again afterwards, also when the run is ended by\n"
+         "                a signal; without it a bound adapter is refused\n"
+         "  --rebind      only bind again the drivers that a killed vornax run left\n"
+         "                unbound, as every run does first (from the records in\n"
+         "                /run/vornax); runs that still go on are left alone\n"
+         "  --parallel    work on the selected adapters in parallel; the output,\n"
+         "                the EEPROMs and the files are those of the usual run one\n"
+         "                adapter after another\n"
+         "  --help        show this help and exit\n"
+         "\n"
+         "Exit codes (0-10 are the utility's own, see vornax -exitcodes):\n" +
+         std::string(kUtilityExitCodeLines) +
+         "  12  the kernel or the machine refused hardware access, or an adapter is\n"
+         "      bound to a driver (the message says why and what to do), or\n"
+         "      --rebind could not bind a driver again\n"
+         "  64  a mistake in the options of vornax itself (those before the\n"
+         "      utility's arguments)\n";
+}
+
+std::optional<int> own_options_end_run(int argc, const char* const* argv, VornaxOptions& options, std::FILE* out,
+                                       std::FILE* err) {
+  try {
+    options = parse_vornax_command_line(argc, argv);
+  } catch (const VornaxUsageError& bad) {
+    std::fprintf(err, "vornax: %s\nTry 'vornax --help'.\n", bad.what());
+    return kExitVornaxUsage;
+  }
+  if (options.help) {
+    std::fputs(vornax_help_text().c_str(), out);
+    return 0;
+  }
+  if (options.pci_help) {
+    std::fputs(pci_methods_help().c_str(), out);
+    return 0;
+  }
+  return std::nullopt;
+}
+
+}  // namespace vornax
