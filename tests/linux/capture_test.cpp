@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <cctype>
 #include <ostream>
 #include <tuple>
@@ -66,6 +67,13 @@ sim::MachineConfig bench_of_odd_parts() {
   return c;
 }
 
+// The same bench where the host bridge makes configuration mechanism 2 cycles.
+sim::MachineConfig bench_on_mechanism2() {
+  sim::MachineConfig c = bench_behind_bridge();
+  c.mechanism = sim::PciMechanism::kTwo;
+  return c;
+}
+
 struct CaptureCase {
   const char* name;
   sim::MachineConfig (*bench)();
@@ -97,6 +105,9 @@ TEST_P(Capture, GivesVornaxSimTheSameAdaptersAndWords) {
   const sim::MachineConfig machine = sim::load_machine_file(dir.at("pc.json"));
   EXPECT_EQ(sim::machine_to_json_text(machine), dir.read("pc.json"));  // written in the canonical form
 
+  // The direct method makes the cycles of the mechanism it finds; the kernel's are mechanism 1's.
+  const bool direct = std::string_view(method().name) == "direct";
+  EXPECT_EQ(machine.mechanism, direct ? bench.mechanism : sim::PciMechanism::kOne);
   ASSERT_EQ(machine.adapters.size(), bench.adapters.size());
   for (size_t i = 0; i < bench.adapters.size(); ++i) {
     const sim::AdapterConfig& was = bench.adapters[i];
@@ -128,6 +139,7 @@ const CaptureCase kCases[] = {
     {"Listing", bench_behind_bridge, {}},
     {"ReadWord", bench_behind_bridge, {"-nic=4", "-rw", "0x0A"}},
     {"WriteWordEverywhere", bench_behind_bridge, {"-all", "-ww", "0x0B", "0x1234"}},
+    {"Mechanism2Listing", bench_on_mechanism2, {}},
     {"OddPartsListing", bench_of_odd_parts, {}},
     {"OddPartsWriteWord", bench_of_odd_parts, {"-nic=1", "-ww", "0x0B", "0x1234"}},
 };
