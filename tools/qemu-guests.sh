@@ -13,7 +13,7 @@ cache=${VORNAX_QEMU_CACHE:-build/qemu-cache}
 boot_timeout=${VORNAX_QEMU_TIMEOUT:-180}
 mkdir -p "$work" "$cache"
 
-packages=(qemu-system-x86 busybox-static ovmf cpio)
+packages=(qemu-system-x86 busybox-static ovmf cpio python3-jsonschema)  # the last checks records against their schema
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

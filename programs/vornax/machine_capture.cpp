@@ -143,7 +143,12 @@ MachineCapture capture_machine(Platform& p, uint32_t override_id) {
              is_supported_adapter(uint32_t{functions[next].device_id} << 16 | functions[next].vendor_id,
                                   override_id)))
       ++next;
-    if (next == functions.size()) break;  // a function the walk did not see: not captured
+    if (next == functions.size()) {
+      con_note(p, "vornax: adapter %i (bus %u device %u) and those after it were not seen by the walk of the "
+                  "configuration space and are not captured.\n",
+               slot + 1, unsigned{r.bus}, unsigned{r.device});
+      break;
+    }
     if (!has_capturable_size(r.eeprom_words)) {
       con_note(p, "vornax: cannot capture adapter %i (bus %u device %u): its EEPROM answers as %i words, a size the "
                   "machine file has no part for (64 or 256 words).\n",
