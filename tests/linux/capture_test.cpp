@@ -102,6 +102,10 @@ TEST_P(Capture, GivesVornaxSimTheSameAdaptersAndWords) {
   captured_from.check_violations = !odd();
   ASSERT_EQ(capture(captured_from, dir.at("pc.json"), odd() ? 0x7E015A3C : 0), 0) << captured_from.t.console.notes;
   EXPECT_EQ(captured_from.t.console.output, "");  // the utility's output is not a capture's
+  for (size_t i = 0; i < bench.adapters.size(); ++i) {  // it only reads
+    EXPECT_EQ(captured_from.t.machine.adapter(i).eeprom->cycles_started(), 0u) << "adapter " << i;
+    EXPECT_EQ(captured_from.command(i), bench.adapters[i].pci.command) << "adapter " << i;
+  }
   const sim::MachineConfig machine = sim::load_machine_file(dir.at("pc.json"));
   EXPECT_EQ(sim::machine_to_json_text(machine), dir.read("pc.json"));  // written in the canonical form
 

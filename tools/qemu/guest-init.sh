@@ -113,11 +113,12 @@ check direct-left-command-register [ "$(command_register)" = "$command_before" ]
 # --capture writes the adapters as a vornax-sim machine file and only reads;
 # the host runs vornax-sim on it with the same arguments as the runs below and
 # compares their output and codes byte for byte.
-vornax --capture=/tmp/pc.json $override >capture.out 2>capture.err
+VORNAX_DEBUG_ACCESS=1 vornax --capture=/tmp/pc.json $override >capture.out 2>capture.err
 code=$?
 show capture.err
 check capture-exit-0 [ $code = 0 ]
 check capture-nothing-on-stdout [ ! -s capture.out ]
+check capture-reached-only-its-own reached_only_its_own capture.err
 check capture-left-command-register [ "$(command_register)" = "$command_before" ]
 check capture-names-the-device grep -q '"vendor_id": "0x1B36"' /tmp/pc.json
 vornax --capture=/tmp/pc.json $override >capture-again.out 2>capture-again.err
