@@ -3,7 +3,9 @@
 # Debian kernel and a busybox initramfs, under SeaBIOS with i440FX and under
 # UEFI firmware (OVMF) with q35, software emulation. QEMU's PCI test device
 # stands in for a family A adapter; tools/qemu/guest-init.sh makes the checks
-# inside the guest. Fails loudly with the guest's console output.
+# inside the guest; tools/qemu/compare-capture.sh runs vornax-sim on the
+# machine file the guest's vornax captured and compares it with the guest's
+# runs. Fails loudly with the guest's console output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 work=${VORNAX_QEMU_DIR:-build/qemu}
@@ -11,7 +13,7 @@ cache=${VORNAX_QEMU_CACHE:-build/qemu-cache}
 boot_timeout=${VORNAX_QEMU_TIMEOUT:-180}
 mkdir -p "$work" "$cache"
 
-packages=(qemu-system-x86 busybox-static ovmf cpio)
+packages=(qemu-system-x86 busybox-static ovmf cpio python3-jsonschema)  # the last checks records against their schema
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -26,6 +28,14 @@ fi
 
 echo "== static vornax"
 bash tools/build-static.sh vornax
+
+echo "== vornax-sim, for the captured machine files"
+# The normal build's, as tools/test-all.sh builds it before the guests run.
+sim=${VORNAX_SIM:-build/programs/vornax-sim/vornax-sim}
+if [ ! -x "$sim" ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build --target vornax-sim -j"$(nproc)" >/dev/null
+fi
 
 echo "== guest kernel"
 # The kernel package that linux-image-amd64 stands for; downloaded, never installed.
@@ -80,6 +90,11 @@ run_guest() {
   grep '^CHECK ' "$log.txt" || true
   if ! grep -q '^GUEST-DONE failed=0' "$log.txt" || grep -q '^CHECK .* FAIL' "$log.txt"; then
     echo "FAILED: guest $name; its console output:" >&2
+    cat "$log.txt" >&2
+    exit 1
+  fi
+  if ! bash tools/qemu/compare-capture.sh "$log.txt" "$sim" "$work/$name-capture"; then
+    echo "FAILED: vornax-sim on the machine file captured in guest $name differs; its console output:" >&2
     cat "$log.txt" >&2
     exit 1
   fi

@@ -1,11 +1,13 @@
 // The vornax executable: the utility on a real x86 PC under Linux. PCI is
 // reached through the kernel (sysfs) by default, or directly through the
 // configuration ports, I/O ports and /dev/mem with --pci=direct. Before the
-// utility runs, drivers that a killed run left unbound are bound again.
+// utility runs, drivers that a killed run left unbound are bound again. With
+// --capture=FILE the adapters are read into a vornax-sim machine file instead.
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/run_sequence.h"
 #include "platform/host_calendar.h"
 #include "platform/host_console.h"
@@ -16,6 +18,7 @@
 #include "platform/linux/real_linux_system.h"
 #include "platform/linux/unbind_recovery.h"
 #include "programs/front_options.h"
+#include "programs/vornax/capture_file.h"
 #include "programs/vornax/pci_methods.h"
 #include "programs/vornax/vornax_command_line.h"
 
@@ -30,6 +33,8 @@ int run_utility(const PciMethod& method, PciMethodHost& host, Calendar& calendar
   std::unique_ptr<PciRoute> route = method.make(host);
   MonotonicTimer timer(host.sys);
   Platform platform = route->platform(timer, host.console, calendar);
+  if (!options.capture.empty())
+    return capture_to_file(platform, prescan_override_id(args.argc(), args.argv.data()), options.capture);
   return run_program(platform, args.argc(), args.argv.data(), RunSettings{options.parallel});
 }
 

@@ -2,6 +2,8 @@
 // arguments, and reading its own options with cxxopts.
 #include "programs/vornax/vornax_command_line.h"
 
+#include <cctype>
+
 #include <cxxopts.hpp>
 
 #include "programs/front_options.h"
@@ -10,6 +12,15 @@ namespace vornax {
 namespace {
 
 constexpr const char* kListMethods = "help";
+constexpr const char* kOverridePrefix = "-OVERRIDE=";
+
+bool is_override(const std::string& arg) {
+  const std::string prefix(kOverridePrefix);
+  if (arg.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(arg[i])) != prefix[i]) return false;
+  return true;
+}
 
 // The mistakes people make, caught with a message that says what to write.
 void check_form(const std::string& arg) {
@@ -18,12 +29,26 @@ void check_form(const std::string& arg) {
   if (name == "pci") {
     if (equals == std::string::npos || equals + 1 == arg.size())
       throw VornaxUsageError("--pci needs a method: " + pci_method_choices());
+  } else if (name == "capture") {
+    if (equals == std::string::npos || equals + 1 == arg.size())
+      throw VornaxUsageError("--capture needs the machine file to write: --capture=FILE");
   } else if (name == "unbind" || name == "rebind" || name == "parallel" || name == "help") {
     if (equals != std::string::npos) throw VornaxUsageError("--" + name + " takes no value");
   } else {
     throw VornaxUsageError("unknown option --" + name + " (see vornax --help; the utility's own options start with a "
                            "single \"-\")");
   }
+}
+
+// A capture is a run of its own: it reads every adapter the utility finds,
+// which only -OVERRIDE= changes.
+void check_capture(const VornaxOptions& options) {
+  if (options.rebind) throw VornaxUsageError("--capture and --rebind are runs of their own; give one of them");
+  if (options.parallel) throw VornaxUsageError("--parallel does not apply to --capture, which only reads");
+  for (size_t i = 0; i < options.utility_args.size(); ++i)
+    if (i > 0 || !is_override(options.utility_args[i]))
+      throw VornaxUsageError("--capture reads every adapter the utility finds and takes no utility arguments but "
+                             "-OVERRIDE=<ID> as the first; leave out \"" + options.utility_args[i] + "\"");
 }
 
 }  // namespace
@@ -38,6 +63,7 @@ VornaxOptions parse_vornax_command_line(int argc, const char* const* argv) {
       ("unbind", "unbind bound drivers for the run")
       ("rebind", "bind again what killed runs left unbound")
       ("parallel", "adapters in parallel")
+      ("capture", "write a machine file", cxxopts::value<std::string>())
       ("help", "help");
   cxxopts::ParseResult parsed;
   try {
@@ -62,11 +88,14 @@ VornaxOptions parse_vornax_command_line(int argc, const char* const* argv) {
                            result.utility_args.front() + "\" ...)");
   result.parallel = parsed.count("parallel") != 0;
   result.help = parsed.count("help") != 0;
+  if (parsed.count("capture")) result.capture = parsed["capture"].as<std::string>();
+  if (!result.capture.empty()) check_capture(result);
   return result;
 }
 
 std::string vornax_help_text() {
   return "Usage: vornax [--pci=kernel|direct] [--unbind] [--parallel] [--] [UTILITY ARGUMENTS]\n"
+         "       vornax [--pci=kernel|direct] [--unbind] --capture=FILE [-OVERRIDE=<ID>]\n"
          "       vornax --rebind\n"
          "       vornax --pci=help\n"
          "\n"
@@ -90,6 +119,12 @@ std::string vornax_help_text() {
          "  --parallel    work on the selected adapters in parallel; the output,\n"
          "                the EEPROMs and the files are those of the usual run one\n"
          "                adapter after another\n"
+         "  --capture=FILE\n"
+         "                write this PC's supported adapters as a new vornax-sim\n"
+         "                machine file, FILE: their PCI functions as found, each\n"
+         "                EEPROM's size and words, and the other PCI functions;\n"
+         "                vornax-sim --machine=FILE then lists the same adapters\n"
+         "                and acts on the same words. Only reads; runs nothing else\n"
          "  --help        show this help and exit\n"
          "\n"
          "Exit codes (0-10 are the utility's own, see vornax -exitcodes):\n" +
@@ -98,7 +133,9 @@ std::string vornax_help_text() {
          "      bound to a driver (the message says why and what to do), or\n"
          "      --rebind could not bind a driver again\n"
          "  64  a mistake in the options of vornax itself (those before the\n"
-         "      utility's arguments)\n";
+         "      utility's arguments)\n"
+         "  74  --capture could not write the machine file, or found a part it\n"
+         "      cannot describe (the message says which)\n";
 }
 
 std::optional<int> own_options_end_run(int argc, const char* const* argv, VornaxOptions& options, std::FILE* out,

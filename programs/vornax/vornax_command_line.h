@@ -1,5 +1,5 @@
 // vornax's own options, given as long options before the utility's
-// arguments: the PCI access method (or --pci=help), --unbind, --rebind, --parallel and --help. Everything from the
+// arguments: the PCI access method (or --pci=help), --unbind, --rebind, --parallel, --capture and --help. Everything from the
 // first argument that does not start with "--" (or after a lone "--") is the
 // utility's command line, passed on untouched.
 #pragma once
@@ -24,6 +24,7 @@ struct VornaxOptions {
   bool unbind = false;
   bool rebind = false;    // only bind again what killed runs left unbound
   bool parallel = false;  // work on the selected adapters in parallel
+  std::string capture;    // --capture=FILE: write the adapters as a vornax-sim machine file instead of a run
   bool help = false;
   std::vector<std::string> utility_args;  // without the program name
 };

@@ -39,6 +39,12 @@ TEST(VornaxCommandLine, OwnOptionsComeFirstAndTheRestIsPassedOnUntouched) {
   EXPECT_TRUE(parse({"--help"}).help);
   EXPECT_TRUE(parse({"--rebind"}).rebind);
   EXPECT_FALSE(plain.rebind);
+  EXPECT_EQ(plain.capture, "");
+
+  VornaxOptions capture = parse({"--unbind", "--capture=pc.json", "-override=0x00051B36"});
+  EXPECT_EQ(capture.capture, "pc.json");
+  EXPECT_TRUE(capture.unbind);
+  EXPECT_EQ(capture.utility_args, (std::vector<std::string>{"-override=0x00051B36"}));
 }
 
 // --pci=help lists every method of the table, a line each in the table's
@@ -118,7 +124,16 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"ParallelWithValue", {"--parallel=8"}, "--parallel takes no value"},
                       BadCase{"RebindWithValue", {"--rebind=all"}, "--rebind takes no value"},
                       BadCase{"RebindWithUtilityArguments", {"--rebind", "-nic=1"},
-                              "--rebind does not run the utility; leave out its arguments (\"-nic=1\" ...)"}),
+                              "--rebind does not run the utility; leave out its arguments (\"-nic=1\" ...)"},
+                      BadCase{"CaptureWithoutFile", {"--capture"}, "--capture needs the machine file to write"},
+                      BadCase{"CaptureWithEmptyFile", {"--capture="}, "--capture needs the machine file to write"},
+                      BadCase{"CaptureWithOperations", {"--capture=pc.json", "-nic=1", "-rw", "3"},
+                              "takes no utility arguments but -OVERRIDE=<ID> as the first; leave out \"-nic=1\""},
+                      BadCase{"CaptureWithOverrideNotFirst", {"--capture=pc.json", "-nic=1", "-OVERRIDE=00051B36"},
+                              "leave out \"-nic=1\""},
+                      BadCase{"CaptureAndRebind", {"--capture=pc.json", "--rebind"}, "give one of them"},
+                      BadCase{"CaptureInParallel", {"--parallel", "--capture=pc.json"},
+                              "--parallel does not apply to --capture"}),
     CaseName{});
 
 }  // namespace

@@ -31,6 +31,21 @@ show() {  # show FILE...: a file's text on the console, for the log of a failed 
 command_register() { hexdump -s 4 -n 2 -e '1/2 "%04x"' "$dev/config"; }
 driver_of() { [ -e "$dev/driver" ] && basename "$(readlink "$dev/driver")"; }
 records() { ls /run/vornax 2>/dev/null; }
+# emit NAME FILE: the file's bytes for the host (tools/qemu/compare-capture.sh), in base64 between markers.
+emit() {
+  echo "BEGIN-FILE $1"
+  base64 "$2"
+  echo "END-FILE $1"
+}
+# same_run NAME ARGS...: a run of the utility that the host repeats on
+# vornax-sim with the captured machine file; its code, arguments and output.
+same_run() {
+  name=$1
+  shift
+  vornax $override "$@" >"$name.out" 2>"$name.err"
+  echo "SAME-RUN $name $? $*"
+  emit "$name.out" "$name.out"
+}
 # wait_for TEXT FILE: until the text shows in the file (at most 10 s).
 wait_for() {
   tries=0
@@ -95,6 +110,43 @@ fi
 check direct-reached-only-its-own reached_only_its_own direct.err
 check direct-left-command-register [ "$(command_register)" = "$command_before" ]
 
+# --capture writes the adapters as a vornax-sim machine file and only reads;
+# the host runs vornax-sim on it with the same arguments as the runs below and
+# compares their output and codes byte for byte.
+VORNAX_DEBUG_ACCESS=1 vornax --capture=/tmp/pc.json $override >capture.out 2>capture.err
+code=$?
+show capture.err
+check capture-exit-0 [ $code = 0 ]
+check capture-nothing-on-stdout [ ! -s capture.out ]
+check capture-reached-only-its-own reached_only_its_own capture.err
+check capture-left-command-register [ "$(command_register)" = "$command_before" ]
+check capture-names-the-device grep -q '"vendor_id": "0x1B36"' /tmp/pc.json
+vornax --capture=/tmp/pc.json $override >capture-again.out 2>capture-again.err
+code=$?
+show capture-again.err
+check capture-never-replaces-exit-74 [ $code = 74 ]
+echo "CAPTURE-OVERRIDE $override"
+emit pc.json /tmp/pc.json
+same_run listing
+# The device's data-out line reads low: a part of 2 words, all 0x0000, that never shows ready after a write.
+same_run read-word-0 -device=0005 -nic=1 -rw 0
+same_run read-word-1 -device=0005 -nic=1 -rw 1
+same_run read-word-past-the-part -device=0005 -nic=1 -rw 0x0A
+same_run write-word-times-out -device=0005 -nic=1 -ww 1 0x1234
+
+# --record: one record per adapter, checked against the schema on the host.
+if vornax --help | grep -q -- --record=; then
+  vornax --record=/tmp/record.jsonl $override -device=0005 -nic=1 -rw 0 >record.out 2>record.err
+  code=$?
+  show record.err
+  check record-exit-0 [ $code = 0 ]
+  check record-names-the-device grep -q "$addr" /tmp/record.jsonl
+  echo "RECORD-DEVICE $addr"
+  emit record.jsonl /tmp/record.jsonl
+else
+  echo "SKIP record: this vornax has no --record"
+fi
+
 if [ "$firmware" = seabios ]; then
   insmod /lib/modules/pci-stub.ko
   echo pci-stub >"$dev/driver_override"
@@ -116,6 +168,18 @@ if [ "$firmware" = seabios ]; then
   check bound-direct-refused-exit-12 [ $code = 12 ]
   check bound-direct-message grep -q "ERROR: Access to adapter $addr refused (driver: pci-stub is bound" bound-direct.out
   check bound-direct-still-bound [ "$(driver_of)" = pci-stub ]
+
+  vornax --capture=/tmp/bound.json $override >capture-bound.out 2>capture-bound.err
+  code=$?
+  show capture-bound.out capture-bound.err
+  check capture-bound-refused-exit-12 [ $code = 12 ]
+  check capture-bound-wrote-nothing [ ! -e /tmp/bound.json ]
+  vornax --unbind --capture=/tmp/unbound.json $override >capture-unbind.out 2>capture-unbind.err
+  code=$?
+  show capture-unbind.err
+  check capture-unbind-exit-0 [ $code = 0 ]
+  check capture-unbind-same-file cmp /tmp/pc.json /tmp/unbound.json
+  check capture-unbind-driver-back [ "$(driver_of)" = pci-stub ]
 
   vornax --unbind $override >unbind.out 2>unbind.err
   code=$?
