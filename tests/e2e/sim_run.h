@@ -111,7 +111,10 @@ struct SimRun {
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     const int argc = static_cast<int>(args.size());
-    const int code = run_program(t->platform(), argc, argv.data(), RunSettings{parallel, directory}) & 0xFF;
+    RunSettings settings{parallel, directory};
+    settings.recorder = recorder;
+    settings.verify_image = verify_image;
+    const int code = run_program(t->platform(), argc, argv.data(), settings) & 0xFF;
     if (parts_are_sound) {
       EXPECT_EQ(t->machine.violations(), 0u) << ::testing::PrintToString(t->machine.violation_messages());
     }
@@ -135,6 +138,8 @@ struct SimRun {
   bool parts_are_sound = true;
   // Work on the selected adapters in parallel (--parallel).
   bool parallel = false;
+  BoardRecorder* recorder = nullptr;  // --record
+  std::string verify_image;           // --verify
 };
 
 }  // namespace vornax::test
