@@ -22,8 +22,9 @@ constexpr size_t kTailChunk = 4096;
 std::string error_text(int error) { return std::strerror(error); }
 
 UniqueFd open_for_append(const WorkDir& dir, const std::string& path) {
-  // Non-blocking, so a FIFO in the file's place is refused rather than waited on.
-  return UniqueFd(::open(dir.at(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK,
+  // Read too, to find a torn last line; non-blocking, so a FIFO in the file's
+  // place is refused rather than waited on.
+  return UniqueFd(::open(dir.at(path).c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK,
                          kRecordFileMode));
 }
 

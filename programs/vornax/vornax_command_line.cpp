@@ -18,6 +18,9 @@ void check_form(const std::string& arg) {
   if (name == "pci") {
     if (equals == std::string::npos || equals + 1 == arg.size())
       throw VornaxUsageError("--pci needs a method: " + pci_method_choices());
+  } else if (name == "record" || name == "verify") {
+    if (equals == std::string::npos) throw VornaxUsageError("--" + name + " needs a value: --" + name + "=...");
+    if (equals + 1 == arg.size()) throw VornaxUsageError("--" + name + " needs a value after \"=\"");
   } else if (name == "unbind" || name == "rebind" || name == "parallel" || name == "help") {
     if (equals != std::string::npos) throw VornaxUsageError("--" + name + " takes no value");
   } else {
@@ -38,6 +41,8 @@ VornaxOptions parse_vornax_command_line(int argc, const char* const* argv) {
       ("unbind", "unbind bound drivers for the run")
       ("rebind", "bind again what killed runs left unbound")
       ("parallel", "adapters in parallel")
+      ("record", "record file", cxxopts::value<std::string>())
+      ("verify", "image to verify against", cxxopts::value<std::string>())
       ("help", "help");
   cxxopts::ParseResult parsed;
   try {
@@ -57,16 +62,22 @@ VornaxOptions parse_vornax_command_line(int argc, const char* const* argv) {
   }
   result.unbind = parsed.count("unbind") != 0;
   result.rebind = parsed.count("rebind") != 0;
+  if (parsed.count("record")) result.record_file = parsed["record"].as<std::string>();
+  if (parsed.count("verify")) result.verify_image = parsed["verify"].as<std::string>();
   if (result.rebind && !result.utility_args.empty())
     throw VornaxUsageError("--rebind does not run the utility; leave out its arguments (\"" +
                            result.utility_args.front() + "\" ...)");
+  if (result.rebind && (!result.record_file.empty() || !result.verify_image.empty()))
+    throw VornaxUsageError(std::string("--rebind does not run the utility; leave out ") +
+                           (result.record_file.empty() ? "--verify" : "--record"));
   result.parallel = parsed.count("parallel") != 0;
   result.help = parsed.count("help") != 0;
   return result;
 }
 
 std::string vornax_help_text() {
-  return "Usage: vornax [--pci=kernel|direct] [--unbind] [--parallel] [--] [UTILITY ARGUMENTS]\n"
+  return "Usage: vornax [--pci=kernel|direct] [--unbind] [--parallel] [--record=FILE]\n"
+         "              [--verify=IMAGE] [--] [UTILITY ARGUMENTS]\n"
          "       vornax --rebind\n"
          "       vornax --pci=help\n"
          "\n"
@@ -90,6 +101,13 @@ std::string vornax_help_text() {
          "  --parallel    work on the selected adapters in parallel; the output,\n"
          "                the EEPROMs and the files are those of the usual run one\n"
          "                adapter after another\n"
+         "  --record=FILE   after each adapter the run worked on, append one line of\n"
+         "                  JSON to FILE: the board, its address and checksum before\n"
+         "                  and after, the image, each operation with its outcome;\n"
+         "                  then a closing line with the exit code. Stations may\n"
+         "                  share one FILE (see the record's schema in the docs)\n"
+         "  --verify=IMAGE  check the selected adapters (-nic=N, -all) against the\n"
+         "                  image file, reading only: one line per adapter\n"
          "  --help        show this help and exit\n"
          "\n"
          "Exit codes (0-10 are the utility's own, see vornax -exitcodes):\n" +
@@ -97,8 +115,11 @@ std::string vornax_help_text() {
          "  12  the kernel or the machine refused hardware access, or an adapter is\n"
          "      bound to a driver (the message says why and what to do), or\n"
          "      --rebind could not bind a driver again\n"
+         "  13  --verify: an adapter's EEPROM differs from the image\n"
+         "  14  --verify: an adapter's EEPROM checksum is wrong (wins over 13)\n"
          "  64  a mistake in the options of vornax itself (those before the\n"
-         "      utility's arguments)\n";
+         "      utility's arguments)\n"
+         "  74  a record could not be written to the --record file\n";
 }
 
 std::optional<int> own_options_end_run(int argc, const char* const* argv, VornaxOptions& options, std::FILE* out,

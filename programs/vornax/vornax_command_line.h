@@ -1,5 +1,5 @@
 // vornax's own options, given as long options before the utility's
-// arguments: the PCI access method (or --pci=help), --unbind, --rebind, --parallel and --help. Everything from the
+// arguments: the PCI access method (or --pci=help), --unbind, --rebind, --parallel, --record, --verify and --help. Everything from the
 // first argument that does not start with "--" (or after a lone "--") is the
 // utility's command line, passed on untouched.
 #pragma once
@@ -25,6 +25,8 @@ struct VornaxOptions {
   bool rebind = false;    // only bind again what killed runs left unbound
   bool parallel = false;  // work on the selected adapters in parallel
   bool help = false;
+  std::string record_file;   // --record: empty, none
+  std::string verify_image;  // --verify: empty, none
   std::vector<std::string> utility_args;  // without the program name
 };
 

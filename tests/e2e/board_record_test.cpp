@@ -72,7 +72,9 @@ TEST_F(BoardRecordRun, AnImageAndAddressRunRecordsTheBoardBeforeAndAfter) {
 }
 
 // The failed words are those whose write failed, operation by operation;
-// the board is recorded although its work failed.
+// the board is recorded although its work failed. (The part programs no bit,
+// so its words and their checksum stay as they were, and the checksum word's
+// write reads back right.)
 TEST_F(BoardRecordRun, AFailedWriteIsRecordedWithItsWords) {
   sim.config.adapters[1].eeprom.faults.bits_never_program = true;
   sim.reboot();
@@ -85,10 +87,10 @@ TEST_F(BoardRecordRun, AFailedWriteIsRecordedWithItsWords) {
   EXPECT_EQ(b.operations[0].result, 0);
   EXPECT_EQ(b.operations[1].name, "write-word");
   EXPECT_EQ(b.operations[1].result, 6);
-  EXPECT_EQ(b.operations[1].failed_words, (std::vector<uint16_t>{0x05, 63}));
+  EXPECT_EQ(b.operations[1].failed_words, (std::vector<uint16_t>{0x05}));
   EXPECT_EQ(b.operations[2].name, "address");
   EXPECT_EQ(b.operations[2].result, 6);
-  EXPECT_EQ(b.operations[2].failed_words, (std::vector<uint16_t>{0, 1, 2, 63}));
+  EXPECT_EQ(b.operations[2].failed_words, (std::vector<uint16_t>{0, 1, 2}));
   ASSERT_TRUE(b.address.has_value());
   EXPECT_TRUE(b.address->command_line);
   EXPECT_EQ(b.address->text, "02AABBCCDD09");
@@ -205,11 +207,12 @@ TEST_F(VerifyRun, ExitCodesSayDiffersAndChecksumWrongWhichWins) {
             std::string::npos)
       << sim.output();
   EXPECT_NE(sim.output().find(" 2: Verify image.txt: differs at "), std::string::npos) << sim.output();
-  ASSERT_EQ(captured.boards.size(), 3u);  // one from the first check, two from this
-  EXPECT_EQ(captured.boards[1].result, 14);
-  EXPECT_FALSE(captured.boards[1].checksum_right);
-  EXPECT_EQ(captured.boards[2].result, 13);
-  EXPECT_TRUE(captured.boards[2].checksum_right);
+  // The two changes, the first check, and this one's two adapters.
+  ASSERT_EQ(captured.boards.size(), 5u);
+  EXPECT_EQ(captured.boards[3].result, 14);
+  EXPECT_FALSE(captured.boards[3].checksum_right);
+  EXPECT_EQ(captured.boards[4].result, 13);
+  EXPECT_TRUE(captured.boards[4].checksum_right);
 }
 
 TEST_F(VerifyRun, WithAnOperationOrWithoutItsImageNothingIsChecked) {

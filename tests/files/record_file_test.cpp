@@ -70,7 +70,7 @@ TEST(RecordLine, ABoardsRecordIsOneLineOfJsonWithEveryField) {
 TEST(RecordLine, NamesThatAreNoUtf8AndAbsentFactsStillGiveARecord) {
   BoardRecord b = sample_board();
   b.address = AddressOrigin{true, "02AABBCCDD\xFF\xFE", "", 0};
-  b.image = "im\xC3age.txt";
+  b.image = "im\xC3" "age.txt";
   b.verify = VerifyRecord{"golden.txt", 1, {{0x0A, 0x1234, 0x4A00}}};
   const Json j = Json::parse(board_record_line(kHeader, b, BoardExtras{}));
   EXPECT_EQ(j["interface"], nullptr);

@@ -37,6 +37,13 @@ TEST(VornaxCommandLine, OwnOptionsComeFirstAndTheRestIsPassedOnUntouched) {
   EXPECT_TRUE(parse({"--help"}).help);
   EXPECT_TRUE(parse({"--rebind"}).rebind);
   EXPECT_FALSE(plain.rebind);
+
+  VornaxOptions station = parse({"--record=/mnt/line/records.jsonl", "--verify=image.txt", "-nic=1"});
+  EXPECT_EQ(station.record_file, "/mnt/line/records.jsonl");
+  EXPECT_EQ(station.verify_image, "image.txt");
+  EXPECT_EQ(station.utility_args, (std::vector<std::string>{"-nic=1"}));
+  EXPECT_EQ(plain.record_file, "");
+  EXPECT_EQ(plain.verify_image, "");
 }
 
 // --pci=help lists every method of the table, a line each in the table's
@@ -116,7 +123,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"ParallelWithValue", {"--parallel=8"}, "--parallel takes no value"},
                       BadCase{"RebindWithValue", {"--rebind=all"}, "--rebind takes no value"},
                       BadCase{"RebindWithUtilityArguments", {"--rebind", "-nic=1"},
-                              "--rebind does not run the utility; leave out its arguments (\"-nic=1\" ...)"}),
+                              "--rebind does not run the utility; leave out its arguments (\"-nic=1\" ...)"},
+                      BadCase{"RecordWithoutValue", {"--record"}, "--record needs a value: --record=..."},
+                      BadCase{"VerifyWithEmptyValue", {"--verify="}, "--verify needs a value after \"=\""},
+                      BadCase{"RebindWithRecord", {"--rebind", "--record=r.jsonl"},
+                              "--rebind does not run the utility; leave out --record"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
