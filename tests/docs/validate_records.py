@@ -31,7 +31,8 @@ def main(argv):
                 faults += 1
                 continue
             for error in validator.iter_errors(record):
-                print(f"{path}:{number}: {error.json_path}: {error.message}")
+                where = "/".join(str(part) for part in error.absolute_path) or "(the record)"
+                print(f"{path}:{number}: {where}: {error.message}")
                 faults += 1
     return 1 if faults else 0
 
