@@ -18,13 +18,15 @@ std::string format(const char* pattern, unsigned a, unsigned b, unsigned c) {
 
 std::string differences_text(const std::vector<WordDifference>& differences) {
   const size_t count = differences.size();
-  std::string text = "differs at " + std::to_string(count) + (count == 1 ? " word: " : " words: ");
+  // Appended throughout: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal added in front of a temporary string.
+  std::string text = "differs at ";
+  text.append(std::to_string(count)).append(count == 1 ? " word: " : " words: ");
   for (size_t i = 0; i < count && i < kDifferencesShown; ++i) {
     const WordDifference& d = differences[i];
     if (i > 0) text += ", ";
     text += format("0x%02X is 0x%04X (image 0x%04X)", d.word, d.eeprom, d.image);
   }
-  if (count > kDifferencesShown) text += " and " + std::to_string(count - kDifferencesShown) + " more";
+  if (count > kDifferencesShown) text.append(" and ").append(std::to_string(count - kDifferencesShown)).append(" more");
   return text;
 }
 
@@ -46,7 +48,8 @@ WordComparison compare_with_image(const std::vector<uint16_t>& words, const Eepr
 }
 
 std::string check_line(int adapter_number, const std::string& image_name, const WordComparison& c) {
-  std::string line = " " + std::to_string(adapter_number) + ": Verify " + image_name + ": ";
+  std::string line = " ";
+  line.append(std::to_string(adapter_number)).append(": Verify ").append(image_name).append(": ");
   line += c.differences.empty() ? "matches" : differences_text(c.differences);
   if (c.sum_right())
     line += "; checksum right.\n";

@@ -90,12 +90,12 @@ std::string append_record_line(const WorkDir& dir, const std::string& path, cons
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return error_text(errno);
   if (!S_ISREG(st.st_mode)) return not_plain(st);
-  if (const int error = cut_torn_tail(fd.get(), st.st_size); error != 0) return "its torn last line cannot be cut off: " + error_text(error);
+  if (const int error = cut_torn_tail(fd.get(), st.st_size); error != 0) return std::string("its torn last line cannot be cut off: ").append(error_text(error));
   if (const int error = write_whole(fd.get(), line); error != 0) return error_text(error);
-  if (::fsync(fd.get()) != 0) return "it cannot be flushed to the disk: " + error_text(errno);
+  if (::fsync(fd.get()) != 0) return std::string("it cannot be flushed to the disk: ").append(error_text(errno));
   if (st.st_size == 0) {
     if (const int error = sync_directory(dir, path); error != 0)
-      return "its directory cannot be flushed to the disk: " + error_text(error);
+      return std::string("its directory cannot be flushed to the disk: ").append(error_text(error));
   }
   return "";
 }
@@ -144,7 +144,7 @@ void RecordFile::board_done(const BoardRecord& given) {
   if (board.image) extras.image_sha256 = image_sha256(*board.image);
   if (board.verify) extras.verify_sha256 = image_sha256(board.verify->image);
   ++boards_;
-  append(board_record_line(header(), board, extras), "adapter " + std::to_string(board.adapter) + "'s record");
+  append(board_record_line(header(), board, extras), std::string("adapter ").append(std::to_string(board.adapter)).append("'s record"));
 }
 
 bool RecordFile::run_end(int exit_code) {

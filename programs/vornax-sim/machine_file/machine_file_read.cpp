@@ -186,8 +186,9 @@ std::string read_interface(ObjectFields& o) {
     return static_cast<unsigned char>(c) > ' ' && c != '/' && c != 0x7F;
   });
   if (!fits || !plain)
-    throw MachineFileError(path, "not a network interface name: " + quoted_value(name) +
-                                     " (1 to 15 characters, no space and no \"/\", such as \"enp0s8\")");
+    throw MachineFileError(path, std::string("not a network interface name: ")
+                                     .append(quoted_value(name))
+                                     .append(" (1 to 15 characters, no space and no \"/\", such as \"enp0s8\")"));
   return name;
 }
 
