@@ -16,7 +16,7 @@ using Switch = Task<ConfigSwitch> (*)(EepromDevice);
 // failed, close the line.
 Task<> switch_config_bit(RunContext& run, Switch apply) {
   const ConfigSwitch done = co_await apply(run.eeprom());
-  print_config_switch(run.platform, done);
+  print_config_switch(run.platform, done, &run.failed_words);
   const bool written = done.written();
   con_printf(run.platform, written ? "Done.\n" : "Failed.\n");
   run.state.result = written ? kResultOk : kResultWriteFailed;

@@ -36,7 +36,7 @@ Task<> program_image_step(RunContext& run) {
     run.state.result = kResultFileError;
     co_return;
   }
-  PrintedWordWrites report(p);
+  PrintedWordWrites report(p, &run.failed_words);
   const ImageWrite done = co_await program_image(run.eeprom(), load.image, report);
   con_printf(p, "\n");
   if (done.all_written)
@@ -98,7 +98,7 @@ Task<> assign_address(RunContext& run) {
     run.state.result = kResultFileError;
     co_return;
   }
-  PrintedWordWrites report(p);
+  PrintedWordWrites report(p, &run.failed_words);
   const AddressWrite done = co_await program_taken_address(run.eeprom(), run.adapter(), take, report);
   if (done.updated)
     con_printf(p, "\n %i: Eeprom MAC Address updated to %s", adapter, run.adapter().mac_text);

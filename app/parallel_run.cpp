@@ -115,6 +115,8 @@ void ParallelRun::work(Work work, bool stagger, RunState& state) {
       state.result = l->state.result;
       state.performed = true;
     }
+    state.verify_differs = state.verify_differs || l->state.verify_differs;
+    state.verify_sum_wrong = state.verify_sum_wrong || l->state.verify_sum_wrong;
     if (l->state.failure != 0) {
       state.failure = l->state.failure;
       state.failed_slot = l->state.failed_slot;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "app/run_options.h"
 #include "eeprom/eeprom_device.h"
@@ -24,6 +25,8 @@ struct RunState {
   uint16_t word_read = 0;     // the word read by the word operations
   uint16_t word_value = 0;    // the word "-WW" writes; "-CB" and "-SB" leave their new word here
   bool performed = false;     // whether any operation has been performed
+  bool verify_differs = false;    // --verify: an adapter's words differ from the image
+  bool verify_sum_wrong = false;  // --verify: an adapter's words do not sum to the checksum target
 };
 
 class ParallelRun;
@@ -40,6 +43,8 @@ struct RunContext {
   // The address this adapter took in this run: a second address step
   // programs it again rather than taking (and logging) another.
   std::optional<AddressTake> address_taken{};
+  // The words whose write failed in the operation under way, for the record.
+  std::vector<uint16_t> failed_words{};
 
   AdapterRecord& adapter() { return record; }
   // The adapter number at the head of every per-adapter message.

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "files/board_record.h"
+#include "files/image_parse.h"
 #include "files/work_dir.h"
 #include "pci/adapter_ids.h"
 
@@ -18,6 +20,9 @@ struct RunOptions {
   std::string image_path;
   std::string address_arg;
   WorkDir directory;  // RunSettings::directory
+  BoardRecorder* recorder = nullptr;     // RunSettings::recorder
+  std::string verify_path;               // RunSettings::verify_image
+  const EepromImage* verify = nullptr;   // its words, once read
   uint16_t mac_given = 0;
   std::array<uint16_t, kAdapterSlots> selected{};
   // Slots named with "-NIC=" (not only by "-ALL"): one the run cannot work on is reported.

@@ -23,7 +23,7 @@ Task<> read_word_into_state(RunContext& run) {
 // True when the word was written and verified.
 Task<bool> write_word_value(RunContext& run) {
   const WordWrite write = co_await eeprom_write_word(run.eeprom(), word_number(run), run.state.word_value);
-  print_word_write(run.platform, write);
+  print_word_write(run.platform, write, &run.failed_words);
   co_return write.written();
 }
 
@@ -33,7 +33,7 @@ Task<bool> checksum_step(RunContext& run) {
   if (run.options.no_checksum) co_return true;
   con_printf(run.platform, " %i  Updating checksum...", run.adapter_number());
   const WordWrite write = co_await eeprom_update_checksum(run.eeprom());
-  print_word_write(run.platform, write);
+  print_word_write(run.platform, write, &run.failed_words);
   con_printf(run.platform, write.written() ? "Done.\n" : "Failed.\n");
   co_return write.written();
 }

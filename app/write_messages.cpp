@@ -5,7 +5,8 @@
 
 namespace vornax {
 
-void print_word_write(Platform& p, const WordWrite& write) {
+void print_word_write(Platform& p, const WordWrite& write, std::vector<uint16_t>* failed) {
+  if (failed != nullptr && !write.written()) failed->push_back(write.address);
   switch (write.status) {
     case EepromWriteStatus::kWritten:
       return;
@@ -18,9 +19,9 @@ void print_word_write(Platform& p, const WordWrite& write) {
   }
 }
 
-void print_config_switch(Platform& p, const ConfigSwitch& done) {
-  print_word_write(p, done.config);
-  print_word_write(p, done.checksum);
+void print_config_switch(Platform& p, const ConfigSwitch& done, std::vector<uint16_t>* failed) {
+  print_word_write(p, done.config, failed);
+  print_word_write(p, done.checksum, failed);
 }
 
 }  // namespace vornax

@@ -166,6 +166,7 @@ AddressFileResult take_next_address(const PoolAccess& pool, const std::string& a
 
   AddressFileResult result;
   result.address = taken;
+  if (taken) result.line = *builder.chosen() + 1;
   return result;
 }
 

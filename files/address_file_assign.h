@@ -40,6 +40,7 @@ enum class AddressFileOutcome {
 struct AddressFileResult {
   AddressFileOutcome outcome = AddressFileOutcome::kDone;
   std::optional<MacBytes> address;  // the address taken, logged and durable
+  size_t line = 0;                   // its line in the address file, from 1
   bool programmed = false;
   std::string error;  // one "ERROR: ..." line when the log cannot be written
   std::string why;    // kCannotOpen: why the address file cannot be read, for a note

@@ -17,6 +17,7 @@ struct AdapterRecord {
   uint32_t base_address = 0;
   uint8_t bus = 0;
   uint8_t device = 0;
+  uint8_t function = 0;
   std::array<uint8_t, 6> mac{};
   std::array<uint8_t, 4> pwa{};
   uint32_t eeprom_reg = 0;

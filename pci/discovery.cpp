@@ -71,6 +71,7 @@ void init_adapter_record(Platform& p, AdapterRecord& r, uint32_t id, uint16_t bu
   r.device_id = device_of(id);
   r.bus = static_cast<uint8_t>(bus);
   r.device = static_cast<uint8_t>(dev);
+  r.function = static_cast<uint8_t>(fn);
   // The EEPROM is read in runs of one lane.
   WaitScheduler scheduler(p.timer);
   PartPacing pacing(scheduler);

@@ -6,6 +6,7 @@ namespace {
 
 constexpr int kTmYearBase = 1900;  // struct tm counts years from 1900
 constexpr int kTmMonthBase = 1;    // and months from 0
+constexpr long kSecondsPerMinute = 60;
 
 }  // namespace
 
@@ -19,6 +20,20 @@ LocalDate local_date_at(std::time_t moment) {
   return date;
 }
 
+LocalTime local_time_at(std::time_t moment) {
+  std::tm parts{};
+  LocalTime time;
+  if (localtime_r(&moment, &parts) == nullptr) return time;
+  time.date = LocalDate{parts.tm_year + kTmYearBase, parts.tm_mon + kTmMonthBase, parts.tm_mday};
+  time.hour = parts.tm_hour;
+  time.minute = parts.tm_min;
+  time.second = parts.tm_sec;
+  time.utc_offset_minutes = static_cast<int>(parts.tm_gmtoff / kSecondsPerMinute);
+  return time;
+}
+
 LocalDate HostCalendar::today() { return local_date_at(std::time(nullptr)); }
+
+LocalTime HostCalendar::now() { return local_time_at(std::time(nullptr)); }
 
 }  // namespace vornax

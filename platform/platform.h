@@ -103,10 +103,22 @@ struct LocalDate {
   int day = 1;      // 1..31
 };
 
+// A moment as the local clock shows it, with the zone's offset from UTC.
+struct LocalTime {
+  LocalDate date;
+  int hour = 0;    // 0..23
+  int minute = 0;  // 0..59
+  int second = 0;  // 0..60
+  int utc_offset_minutes = 0;
+};
+
 class Calendar {
  public:
   virtual ~Calendar() = default;
   virtual LocalDate today() = 0;
+  // The time of day too, for records that say when; a calendar that knows
+  // only the date gives its midnight in UTC.
+  virtual LocalTime now() { return LocalTime{today()}; }
 };
 
 // One machine, as the utility sees it.

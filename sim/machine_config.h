@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "sim/eeprom_config.h"
@@ -37,6 +38,9 @@ struct AdapterConfig {
   };
   AdapterFamily family = AdapterFamily::A;
   EepromConfig eeprom;
+  // The network interface the host's kernel named the function ("enp0s8"),
+  // as a captured bench records it; empty: none.
+  std::string interface;
 };
 
 struct MachineConfig {

@@ -51,7 +51,7 @@ chmod 0755 "$root/usr/sbin/vornax" "$root/usr/bin/vornax-sim"
 mkdir "$root/DEBIAN"
 printf 'Source: vornax\n\nPackage: vornax\nArchitecture: any\n' >"$tree/debian/control"
 depends=$(cd "$tree" && dpkg-shlibdeps -O debian/vornax/usr/bin/vornax-sim | sed -n 's/^shlibs:Depends=//p')
-built_using=$(for lib in libc.a libstdc++.a libgcc.a libgcc_eh.a; do
+built_using=$(for lib in libc.a libstdc++.a libgcc.a libgcc_eh.a libnettle.a; do
   dpkg-query -S "$(realpath "$(g++ -print-file-name=$lib)")" | cut -d: -f1
 done | sort -u | xargs dpkg-query -W -f='${source:Package} (= ${source:Version})\n' | sort -u | paste -sd, | sed 's/,/, /g')
 

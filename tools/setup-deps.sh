@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing VORNAX needs.
 set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-          libcxxopts-dev sigrok-cli clang libclang-rt-14-dev)
+          libcxxopts-dev nettle-dev python3-jsonschema jq sigrok-cli clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

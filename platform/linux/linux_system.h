@@ -78,6 +78,8 @@ class LinuxSystem {
   virtual void note_access(const std::string& what) { (void)what; }
   // uname(2)'s machine field, e.g. "x86_64".
   virtual std::string machine() = 0;
+  // uname(2)'s node name: the host's name, as records name the station.
+  virtual std::string node_name() = 0;
 };
 
 }  // namespace vornax

@@ -199,4 +199,10 @@ std::string RealLinuxSystem::machine() {
   return names.machine;
 }
 
+std::string RealLinuxSystem::node_name() {
+  utsname names{};
+  if (::uname(&names) != 0) return "unknown";
+  return names.nodename;
+}
+
 }  // namespace vornax

@@ -33,6 +33,7 @@ class RealLinuxSystem final : public LinuxSystem {
   int remove_file(const char* path) override;
   void note_access(const std::string& what) override;
   std::string machine() override;
+  std::string node_name() override;
 
  private:
   bool note_accesses_ = false;

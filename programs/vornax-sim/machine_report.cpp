@@ -142,6 +142,7 @@ std::string machine_report(const MachineConfig& config, const std::string& file_
     out += format_text("  EEPROM %zu words, programming time %llu ns, faults: %s\n", words.size(),
                   static_cast<unsigned long long>(a.eeprom.program_time_ns), faults_text(a.eeprom.faults).c_str());
     out += "  Network address " + mac_text(words) + "  PWA number " + pwa_text(words) + "\n";
+    if (!a.interface.empty()) out += "  Interface " + a.interface + "\n";
     out += format_text("  Checksum: stored %04X, computed %04X (%s)\n", stored, computed,
                   stored == computed ? "right" : "wrong");
     for (size_t w = 0; w < words.size(); ++w) {

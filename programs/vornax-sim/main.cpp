@@ -10,6 +10,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <tuple>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -19,6 +22,8 @@
 #include "app/run_sequence.h"
 #include "platform/host_calendar.h"
 #include "platform/host_console.h"
+#include "platform/host_name.h"
+#include "programs/record_option.h"
 #include "programs/front_options.h"
 #include "programs/vornax-sim/address_step_kill.h"
 #include "programs/vornax-sim/fixed_calendar.h"
@@ -45,6 +50,10 @@ using namespace vornax::sim;
 constexpr int kExitOk = 0;
 constexpr int kExitCodeMask = 0xFF;
 constexpr const char* kFaultPrefix = "simulated PC fault: ";
+
+#ifndef VORNAX_VERSION
+#define VORNAX_VERSION "unknown"
+#endif
 
 int usage_error(const std::string& message) {
   std::fprintf(stderr, "vornax-sim: %s\n", message.c_str());
@@ -118,6 +127,19 @@ int trace_error(const SimOptions& options, const VcdTrace& trace, int code) {
   return kExitCannotSave;
 }
 
+// The interface the machine file names for each adapter, as the kernel would
+// have named it on the bench it was captured from.
+std::function<std::optional<std::string>(const BoardRecord&)> machine_interfaces(const MachineConfig& config) {
+  std::map<std::tuple<int, int, int>, std::string> names;
+  for (const AdapterConfig& a : config.adapters)
+    if (!a.interface.empty()) names[{a.pci.bus, a.pci.device, a.pci.function}] = a.interface;
+  return [names](const BoardRecord& board) -> std::optional<std::string> {
+    const auto found = names.find({board.bus, board.device, board.function});
+    if (found == names.end()) return std::nullopt;
+    return found->second;
+  };
+}
+
 int run_utility(const SimOptions& options, const std::string& real_file, const LoadedMachine& loaded,
                 std::chrono::steady_clock::time_point started) {
   HostConsole console;
@@ -148,11 +170,23 @@ int run_utility(const SimOptions& options, const std::string& real_file, const L
     attach_trace(*machine, *trace);
   }
 
+  std::unique_ptr<RecordFile> record;
+  if (!options.record_file.empty()) {
+    std::string why;
+    record = open_record(options.record_file,
+                         RecordSource{"vornax-sim", VORNAX_VERSION, host_node_name(), calendar,
+                                      machine_interfaces(loaded.config), console},
+                         why);
+    if (!record) return usage_error("--record=" + options.record_file + ": the file cannot be opened for appending: " + why);
+  }
+
   UtilityArgs args("vornax", options.utility_args);
+  RunSettings settings{options.parallel};
+  settings.recorder = record.get();
+  settings.verify_image = options.verify_image;
   int code = kExitOk;
   try {
-    code = run_program(machine->platform(), args.argc(), args.argv.data(), RunSettings{options.parallel}) &
-           kExitCodeMask;
+    code = run_program(machine->platform(), args.argc(), args.argv.data(), settings) & kExitCodeMask;
     std::fflush(stdout);
   } catch (const Fault& fault) {
     std::fflush(stdout);
@@ -168,6 +202,7 @@ int run_utility(const SimOptions& options, const std::string& real_file, const L
     code = save_error(failed.what());
   }
   if (trace && !trace->close() && code != kExitCannotSave) code = trace_error(options, *trace, code);
+  code = close_record(record.get(), code);
 
   if (options.stats) {
     const RunStats stats{

@@ -33,7 +33,7 @@ const std::map<std::string, Takes>& known_options() {
       {"kill-after-cycles", Takes::kValue}, {"kill-in-address-step", Takes::kValue},
       {"reset-machine", Takes::kNothing}, {"show-machine", Takes::kNothing},
       {"help", Takes::kNothing},        {"version", Takes::kNothing},     {"stats", Takes::kNothing},
-      {"parallel", Takes::kNothing},
+      {"parallel", Takes::kNothing},    {"record", Takes::kValue},        {"verify", Takes::kValue},
   };
   return options;
 }
@@ -96,6 +96,8 @@ SimOptions parse_sim_command_line(int argc, const char* const* argv) {
   options.add_options()
       ("machine", "machine file", cxxopts::value<std::string>())
       ("trace", "VCD trace file", cxxopts::value<std::string>())
+      ("record", "record file", cxxopts::value<std::string>())
+      ("verify", "image to verify against", cxxopts::value<std::string>())
       ("date", "the utility's date", cxxopts::value<std::string>())
       ("kill-after-cycles", "test aid", cxxopts::value<std::string>())
       ("kill-in-address-step", "test aid", cxxopts::value<std::string>())
@@ -114,6 +116,8 @@ SimOptions parse_sim_command_line(int argc, const char* const* argv) {
 
   if (parsed.count("machine")) result.machine_file = parsed["machine"].as<std::string>();
   if (parsed.count("trace")) result.trace_file = parsed["trace"].as<std::string>();
+  if (parsed.count("record")) result.record_file = parsed["record"].as<std::string>();
+  if (parsed.count("verify")) result.verify_image = parsed["verify"].as<std::string>();
   if (parsed.count("date")) {
     const std::string text = parsed["date"].as<std::string>();
     if (!parse_date(text, result.date))
@@ -163,6 +167,14 @@ std::string sim_help_text() {
          "  --parallel         work on the selected adapters in parallel; the output,\n"
          "                     the EEPROMs and the files are those of the usual run\n"
          "                     one adapter after another\n"
+         "  --record=FILE      after each adapter the run worked on, append one line\n"
+         "                     of JSON to FILE: the board, its address and checksum\n"
+         "                     before and after, the image, each operation with its\n"
+         "                     outcome; then a closing line with the exit code.\n"
+         "                     Stations may share one FILE (see the record's schema\n"
+         "                     in the docs)\n"
+         "  --verify=IMAGE     check the selected adapters (-nic=N, -all) against the\n"
+         "                     image file, reading only: one line per adapter\n"
          "  --show-machine     show the machine and its EEPROMs; run nothing\n"
          "  --stats            after the run, print its modelled and host time and\n"
          "                     their ratio, programming cycles and register accesses\n"
@@ -175,13 +187,15 @@ std::string sim_help_text() {
          "\n"
          "Exit codes (0-10 are the utility's own, see vornax-sim -exitcodes):\n" +
          std::string(kUtilityExitCodeLines) +
+         "  13  --verify: an adapter's EEPROM differs from the image\n"
+         "  14  --verify: an adapter's EEPROM checksum is wrong (wins over 13)\n"
          "  64  a mistake in the options of vornax-sim itself (those before the\n"
          "      utility's arguments)\n"
          "  65  the machine file or its journal cannot be read or is refused (the\n"
          "      message names the field or line and the problem)\n"
          "  70  the simulated PC faulted\n"
-         "  74  the machine file, its journal, its lock or the trace could not be\n"
-         "      written in full\n";
+         "  74  the machine file, its journal, its lock, the trace or a record could\n"
+         "      not be written in full\n";
 }
 
 std::string sim_version_text() {

@@ -29,6 +29,8 @@ inline constexpr int kExitCannotSave = 74;      // EX_IOERR: the machine file, j
 struct SimOptions {
   std::string machine_file = kDefaultMachineFile;
   std::string trace_file;  // empty: no trace
+  std::string record_file;   // --record: empty, none
+  std::string verify_image;  // --verify: empty, none
   bool reset_machine = false;
   bool show_machine = false;
   bool help = false;

@@ -4,7 +4,10 @@
 // utility runs, drivers that a killed run left unbound are bound again. With
 // --capture=FILE the adapters are read into a vornax-sim machine file instead.
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/command_line.h"
@@ -15,10 +18,13 @@
 #include "platform/linux/host_checks.h"
 #include "platform/linux/monotonic_timer.h"
 #include "platform/linux/port_instructions.h"
+#include "platform/linux/network_interfaces.h"
 #include "platform/linux/real_linux_system.h"
+#include "platform/linux/sysfs_pci.h"
 #include "platform/linux/unbind_recovery.h"
 #include "programs/front_options.h"
 #include "programs/vornax/capture_file.h"
+#include "programs/record_option.h"
 #include "programs/vornax/pci_methods.h"
 #include "programs/vornax/vornax_command_line.h"
 
@@ -28,14 +34,32 @@ using namespace vornax;
 
 constexpr int kExitCodeMask = 0xFF;
 
+#ifndef VORNAX_VERSION
+#define VORNAX_VERSION "unknown"
+#endif
+
 int run_utility(const PciMethod& method, PciMethodHost& host, Calendar& calendar, const VornaxOptions& options,
-                UtilityArgs& args) {
+                UtilityArgs& args, BoardRecorder* recorder) {
   std::unique_ptr<PciRoute> route = method.make(host);
   MonotonicTimer timer(host.sys);
   Platform platform = route->platform(timer, host.console, calendar);
   if (!options.capture.empty())
     return capture_to_file(platform, prescan_override_id(args.argc(), args.argv.data()), options.capture);
-  return run_program(platform, args.argc(), args.argv.data(), RunSettings{options.parallel});
+  RunSettings settings{options.parallel};
+  settings.recorder = recorder;
+  settings.verify_image = options.verify_image;
+  return run_program(platform, args.argc(), args.argv.data(), settings);
+}
+
+// The interfaces are read before the run: a driver unbound for it takes its
+// interface along until it is bound again.
+std::function<std::optional<std::string>(const BoardRecord&)> kernel_interfaces(LinuxSystem& sys) {
+  return [names = network_interfaces(sys)](const BoardRecord& board) -> std::optional<std::string> {
+    const PciAddress address{0, board.bus, board.device, board.function};
+    const auto found = names.find(address.text());
+    if (found == names.end()) return std::nullopt;
+    return found->second;
+  };
 }
 
 }  // namespace
@@ -59,13 +83,27 @@ int main(int argc, char** argv) {
   X86PortInstructions cpu;
   const RebindOutcome rebound = rebind_left_drivers(sys, cpu, options.rebind);
   if (options.rebind) return rebound.not_bound == 0 ? 0 : kExitHardwareRefused;
+  std::unique_ptr<RecordFile> record;
+  if (!options.record_file.empty()) {
+    std::string why;
+    record = open_record(options.record_file,
+                         RecordSource{"vornax", VORNAX_VERSION, sys.node_name(), calendar, kernel_interfaces(sys), console},
+                         why);
+    if (!record) {
+      std::fprintf(stderr, "vornax: --record=%s: the file cannot be opened for appending: %s\n",
+                   options.record_file.c_str(), why.c_str());
+      return kExitVornaxUsage;
+    }
+  }
   PciMethodHost host{sys, cpu, console, options.unbind};
+  int code = 0;
   try {
-    return run_utility(*options.pci, host, calendar, options, args) & kExitCodeMask;
+    code = run_utility(*options.pci, host, calendar, options, args, record.get()) & kExitCodeMask;
   } catch (const HardwareAccessRefused& refusal) {
     // Progress lines often end without a line feed; start the refusal on a line of its own.
     console.write("\n");
     console.write(refusal.message());
-    return refusal.code();
+    code = refusal.code();
   }
+  return close_record(record.get(), code);
 }

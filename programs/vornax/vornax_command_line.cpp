@@ -32,6 +32,9 @@ void check_form(const std::string& arg) {
   } else if (name == "capture") {
     if (equals == std::string::npos || equals + 1 == arg.size())
       throw VornaxUsageError("--capture needs the machine file to write: --capture=FILE");
+  } else if (name == "record" || name == "verify") {
+    if (equals == std::string::npos) throw VornaxUsageError("--" + name + " needs a value: --" + name + "=...");
+    if (equals + 1 == arg.size()) throw VornaxUsageError("--" + name + " needs a value after \"=\"");
   } else if (name == "unbind" || name == "rebind" || name == "parallel" || name == "help") {
     if (equals != std::string::npos) throw VornaxUsageError("--" + name + " takes no value");
   } else {
@@ -45,6 +48,9 @@ void check_form(const std::string& arg) {
 void check_capture(const VornaxOptions& options) {
   if (options.rebind) throw VornaxUsageError("--capture and --rebind are runs of their own; give one of them");
   if (options.parallel) throw VornaxUsageError("--parallel does not apply to --capture, which only reads");
+  if (!options.record_file.empty() || !options.verify_image.empty())
+    throw VornaxUsageError(std::string("--capture is a run of its own; leave out ") +
+                           (options.record_file.empty() ? "--verify" : "--record"));
   for (size_t i = 0; i < options.utility_args.size(); ++i)
     if (i > 0 || !is_override(options.utility_args[i]))
       throw VornaxUsageError("--capture reads every adapter the utility finds and takes no utility arguments but "
@@ -64,6 +70,8 @@ VornaxOptions parse_vornax_command_line(int argc, const char* const* argv) {
       ("rebind", "bind again what killed runs left unbound")
       ("parallel", "adapters in parallel")
       ("capture", "write a machine file", cxxopts::value<std::string>())
+      ("record", "record file", cxxopts::value<std::string>())
+      ("verify", "image to verify against", cxxopts::value<std::string>())
       ("help", "help");
   cxxopts::ParseResult parsed;
   try {
@@ -83,9 +91,14 @@ VornaxOptions parse_vornax_command_line(int argc, const char* const* argv) {
   }
   result.unbind = parsed.count("unbind") != 0;
   result.rebind = parsed.count("rebind") != 0;
+  if (parsed.count("record")) result.record_file = parsed["record"].as<std::string>();
+  if (parsed.count("verify")) result.verify_image = parsed["verify"].as<std::string>();
   if (result.rebind && !result.utility_args.empty())
     throw VornaxUsageError("--rebind does not run the utility; leave out its arguments (\"" +
                            result.utility_args.front() + "\" ...)");
+  if (result.rebind && (!result.record_file.empty() || !result.verify_image.empty()))
+    throw VornaxUsageError(std::string("--rebind does not run the utility; leave out ") +
+                           (result.record_file.empty() ? "--verify" : "--record"));
   result.parallel = parsed.count("parallel") != 0;
   result.help = parsed.count("help") != 0;
   if (parsed.count("capture")) result.capture = parsed["capture"].as<std::string>();
@@ -94,7 +107,8 @@ VornaxOptions parse_vornax_command_line(int argc, const char* const* argv) {
 }
 
 std::string vornax_help_text() {
-  return "Usage: vornax [--pci=kernel|direct] [--unbind] [--parallel] [--] [UTILITY ARGUMENTS]\n"
+  return "Usage: vornax [--pci=kernel|direct] [--unbind] [--parallel] [--record=FILE]\n"
+         "              [--verify=IMAGE] [--] [UTILITY ARGUMENTS]\n"
          "       vornax [--pci=kernel|direct] [--unbind] --capture=FILE [-OVERRIDE=<ID>]\n"
          "       vornax --rebind\n"
          "       vornax --pci=help\n"
@@ -125,6 +139,15 @@ std::string vornax_help_text() {
          "                EEPROM's size and words, and the other PCI functions;\n"
          "                vornax-sim --machine=FILE then lists the same adapters\n"
          "                and acts on the same words. Only reads; runs nothing else\n"
+         "  --record=FILE\n"
+         "                after each adapter the run worked on, append one line of\n"
+         "                JSON to FILE: the board, its address and checksum before\n"
+         "                and after, the image, each operation with its outcome;\n"
+         "                then a closing line with the exit code. Stations may\n"
+         "                share one FILE (see the record's schema in the docs)\n"
+         "  --verify=IMAGE\n"
+         "                check the selected adapters (-nic=N, -all) against the\n"
+         "                image file, reading only: one line per adapter\n"
          "  --help        show this help and exit\n"
          "\n"
          "Exit codes (0-10 are the utility's own, see vornax -exitcodes):\n" +
@@ -132,10 +155,13 @@ std::string vornax_help_text() {
          "  12  the kernel or the machine refused hardware access, or an adapter is\n"
          "      bound to a driver (the message says why and what to do), or\n"
          "      --rebind could not bind a driver again\n"
+         "  13  --verify: an adapter's EEPROM differs from the image\n"
+         "  14  --verify: an adapter's EEPROM checksum is wrong (wins over 13)\n"
          "  64  a mistake in the options of vornax itself (those before the\n"
          "      utility's arguments)\n"
          "  74  --capture could not write the machine file, or found a part it\n"
-         "      cannot describe (the message says which)\n";
+         "      cannot describe (the message says which), or a record could not\n"
+         "      be written to the --record file\n";
 }
 
 std::optional<int> own_options_end_run(int argc, const char* const* argv, VornaxOptions& options, std::FILE* out,

@@ -1,5 +1,6 @@
 // vornax's own options, given as long options before the utility's
-// arguments: the PCI access method (or --pci=help), --unbind, --rebind, --parallel, --capture and --help. Everything from the
+// arguments: the PCI access method (or --pci=help), --unbind, --rebind,
+// --parallel, --capture, --record, --verify and --help. Everything from the
 // first argument that does not start with "--" (or after a lone "--") is the
 // utility's command line, passed on untouched.
 #pragma once
@@ -26,6 +27,8 @@ struct VornaxOptions {
   bool parallel = false;  // work on the selected adapters in parallel
   std::string capture;    // --capture=FILE: write the adapters as a vornax-sim machine file instead of a run
   bool help = false;
+  std::string record_file;   // --record: empty, none
+  std::string verify_image;  // --verify: empty, none
   std::vector<std::string> utility_args;  // without the program name
 };
 

@@ -25,5 +25,25 @@ TEST(HostCalendar, LocalDateOfAMoment) {
   }
 }
 
+// The record's time carries the zone's offset: east of UTC positive, and a
+// zone's summer offset on a summer day.
+TEST(HostCalendar, LocalTimeCarriesTheZonesOffset) {
+  const struct {
+    const char* zone;
+    std::time_t moment;
+    int hour;
+    int offset_minutes;
+  } cases[] = {{"UTC", 1798761599, 23, 0}, {"Asia/Kolkata", 0, 5, 330}, {"America/New_York", 1783000000, 9, -240}};
+  for (const auto& c : cases) {
+    setenv("TZ", c.zone, 1);
+    tzset();
+    const LocalTime time = local_time_at(c.moment);
+    EXPECT_EQ(time.hour, c.hour) << c.zone;
+    EXPECT_EQ(time.utc_offset_minutes, c.offset_minutes) << c.zone;
+  }
+  setenv("TZ", "UTC", 1);
+  tzset();
+}
+
 }  // namespace
 }  // namespace vornax

@@ -34,7 +34,10 @@ struct SimRun {
   // Runs "vornax ARGS..." and returns the exit code (low 8 bits); output() has the screen.
   int run(std::vector<std::string> args) {
     if (runs++ > 0) reboot();
-    const int code = run_utility(t->platform(), std::move(args), RunSettings{parallel, directory}) & 0xFF;
+    RunSettings settings{parallel, directory};
+    settings.recorder = recorder;
+    settings.verify_image = verify_image;
+    const int code = run_utility(t->platform(), std::move(args), settings) & 0xFF;
     if (parts_are_sound) {
       EXPECT_EQ(t->machine.violations(), 0u) << ::testing::PrintToString(t->machine.violation_messages());
     }
@@ -58,6 +61,8 @@ struct SimRun {
   bool parts_are_sound = true;
   // Work on the selected adapters in parallel (--parallel).
   bool parallel = false;
+  BoardRecorder* recorder = nullptr;  // --record
+  std::string verify_image;           // --verify
 };
 
 }  // namespace vornax::test

@@ -182,9 +182,11 @@ class FakeLinuxSystem : public LinuxSystem {
   // Told of every file written or removed (SimKernel keeps them in its events).
   virtual void note_file_event(const std::string& event) { (void)event; }
   std::string machine() override { return machine_name; }
+  std::string node_name() override { return node_name_text; }
 
   // Answers.
   std::string machine_name = "x86_64";
+  std::string node_name_text = "station-7";
   uid_t euid = 0;
   std::map<std::string, FileText> files;
   std::map<std::string, std::vector<std::string>> directories;

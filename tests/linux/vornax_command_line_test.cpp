@@ -45,6 +45,13 @@ TEST(VornaxCommandLine, OwnOptionsComeFirstAndTheRestIsPassedOnUntouched) {
   EXPECT_EQ(capture.capture, "pc.json");
   EXPECT_TRUE(capture.unbind);
   EXPECT_EQ(capture.utility_args, (std::vector<std::string>{"-override=0x00051B36"}));
+
+  VornaxOptions station = parse({"--record=/mnt/line/records.jsonl", "--verify=image.txt", "-nic=1"});
+  EXPECT_EQ(station.record_file, "/mnt/line/records.jsonl");
+  EXPECT_EQ(station.verify_image, "image.txt");
+  EXPECT_EQ(station.utility_args, (std::vector<std::string>{"-nic=1"}));
+  EXPECT_EQ(plain.record_file, "");
+  EXPECT_EQ(plain.verify_image, "");
 }
 
 // --pci=help lists every method of the table, a line each in the table's
@@ -133,7 +140,12 @@ INSTANTIATE_TEST_SUITE_P(
                               "leave out \"-nic=1\""},
                       BadCase{"CaptureAndRebind", {"--capture=pc.json", "--rebind"}, "give one of them"},
                       BadCase{"CaptureInParallel", {"--parallel", "--capture=pc.json"},
-                              "--parallel does not apply to --capture"}),
+                              "--parallel does not apply to --capture"},
+                      BadCase{"RecordWithoutValue", {"--record"}, "--record needs a value: --record=..."},
+                      BadCase{"VerifyWithEmptyValue", {"--verify="}, "--verify needs a value after \"=\""},
+                      BadCase{"RebindWithRecord", {"--rebind", "--record=r.jsonl"},
+                              "--rebind does not run the utility; leave out --record"},
+                      BadCase{"CaptureWithRecord", {"--capture=pc.json", "--record=r.jsonl"}, "leave out --record"}),
     CaseName{});
 
 }  // namespace

@@ -60,6 +60,7 @@ void expect_same_machine(const MachineConfig& a, const MachineConfig& b) {
     const AdapterConfig& y = b.adapters[i];
     SCOPED_TRACE("adapters[" + std::to_string(i) + "]");
     EXPECT_EQ(x.family, y.family);
+    EXPECT_EQ(x.interface, y.interface);
     expect_same_pci(x.pci, y.pci, "pci");
     EXPECT_EQ(x.eeprom.address_bits, y.eeprom.address_bits);
     EXPECT_EQ(x.eeprom.words, y.eeprom.words);
@@ -95,6 +96,7 @@ MachineConfig everything_changed() {
   a.eeprom.words = {0x0000, 0xFFFF, 0x8000};  // shorter than the part: the rest reads erased
   a.eeprom.program_time_ns = 10'000'000'000;
   a.eeprom.faults = {true, true, true, true, true};
+  a.interface = "enp0s8";
   return m;
 }
 
@@ -197,6 +199,14 @@ TEST(MachineFile, RefusesEachMistakeNamingTheFieldAndTheProblem) {
        "adapters[2].eeprom.size: family B reads its EEPROM as 64 words; a 256-word part does not fit"},
       {"contents longer than the part", [](Json& j) { j["adapters"][1]["eeprom"]["words"].push_back("0x0000"); },
        "adapters[1].eeprom.words: 65 words do not fit a 64-word EEPROM"},
+      {"interface with a slash", [](Json& j) { j["adapters"][0]["interface"] = "eth/0"; },
+       "adapters[0].interface: not a network interface name: \"eth/0\" (1 to 15 characters, no space and no \"/\", "
+       "such as \"enp0s8\")"},
+      {"interface too long", [](Json& j) { j["adapters"][0]["interface"] = "enp0s8abcdefghij"; },
+       "adapters[0].interface: not a network interface name: \"enp0s8abcdefghij\" (1 to 15 characters, no space "
+       "and no \"/\", such as \"enp0s8\")"},
+      {"interface not a string", [](Json& j) { j["adapters"][0]["interface"] = 8; },
+       "adapters[0].interface: expected a string, got a whole number"},
       {"unknown family", [](Json& j) { j["adapters"][2]["family"] = "C"; },
        "adapters[2].family: unknown family \"C\": \"A\" (EEPROM register on an I/O port) or \"B\" (in memory)"},
       {"unknown key (typo)", [](Json& j) { j["adapters"][0]["eeprom"]["wrods"] = Json::array(); },

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +43,7 @@ constexpr int kLargeAddressBits = 8;
 // places them).
 constexpr uint64_t kLastIoPort = 0xFFFF;
 constexpr uint64_t kLastRegisterAddress = 0xFFFFFFFC;  // a 32-bit register must fit below 4 GiB
+constexpr size_t kLongestInterfaceName = 15;  // the kernel's IFNAMSIZ, less its terminating zero
 
 std::string location_text(const PciFunctionConfig& f) {
   return "bus " + std::to_string(f.bus) + " device " + std::to_string(f.device) + " function " +
@@ -158,12 +160,31 @@ AdapterFamily read_family(ObjectFields& o) {
                          "unknown family " + quoted_value(family) + ": \"A\" (EEPROM register on an I/O port) or \"B\" (in memory)");
 }
 
+// A Linux interface name: 1 to 15 bytes, none of them a space, a control
+// character or "/", and neither "." nor "..".
+std::string read_interface(ObjectFields& o) {
+  const Json* value = o.optional("interface");
+  if (value == nullptr) return "";
+  const std::string path = member_path(o.path(), "interface");
+  const std::string name = string_value(*value, path);
+  const bool fits = !name.empty() && name.size() <= kLongestInterfaceName && name != "." && name != "..";
+  const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+    return static_cast<unsigned char>(c) > ' ' && c != '/' && c != 0x7F;
+  });
+  if (!fits || !plain)
+    throw MachineFileError(path, std::string("not a network interface name: ")
+                                     .append(quoted_value(name))
+                                     .append(" (1 to 15 characters, no space and no \"/\", such as \"enp0s8\")"));
+  return name;
+}
+
 AdapterConfig read_adapter(const Json& value, const std::string& path) {
   ObjectFields o(value, path);
   AdapterConfig a;
   a.family = read_family(o);
   a.pci = read_pci(o.required("pci"), member_path(path, "pci"), true);
   a.eeprom = read_eeprom(o.required("eeprom"), member_path(path, "eeprom"), a.family);
+  a.interface = read_interface(o);
   o.finish();
   return a;
 }

@@ -81,6 +81,7 @@ std::string machine_to_json_text(const MachineConfig& m) {
     aj["family"] = a.family == AdapterFamily::A ? "A" : "B";
     aj["pci"] = pci_json(a.pci);
     aj["eeprom"] = eeprom_json(a.eeprom);
+    if (!a.interface.empty()) aj["interface"] = a.interface;
     adapters.push_back(aj);
   }
   j["adapters"] = adapters;
