@@ -10,29 +10,19 @@
 #include "eeprom/microwire.h"
 #include "hw/register_access.h"
 #include "hw/timing.h"
+#include "pci/config_header.h"
 #include "platform/console_print.h"
 #include "platform/pc_hardware.h"
 
 namespace vornax {
 namespace {
 
-// Configuration space registers and bits used here.
-constexpr uint16_t kCfgId = 0x00;
-constexpr uint16_t kCfgClass = 0x08;
-constexpr uint16_t kCfgHeaderType = 0x0E;  // a byte inside the dword at 0x0C
-constexpr uint16_t kCfgBar0 = 0x10;
-constexpr uint16_t kCfgBar1 = 0x14;
-constexpr uint32_t kCmdIoSpace = 0x0001;
-constexpr uint32_t kCmdMemorySpace = 0x0002;
-constexpr uint32_t kCmdBusMaster = 0x0004;
-constexpr uint32_t kHeaderMultiFunction = 0x80;
-constexpr uint32_t kEmptyFunction = 0xFFFFFFFF;
+// Classes and the bus walk.
 constexpr uint8_t kClassNetwork = 0x02;
 constexpr uint8_t kClassBridge = 0x06;
 constexpr uint8_t kSubclassHostBridge = 0x00;
 constexpr uint8_t kSubclassPciBridge = 0x04;
 constexpr int16_t kInitialBusLimit = 32;
-constexpr int kFunctionsPerDevice = 8;
 
 // Register bases: family A decodes an I/O window, family B a memory window.
 constexpr uint32_t kIoBaseMask = 0xFFFC;
@@ -189,7 +179,7 @@ bool BusScan::pass() {
             format_adapter_row(table_, table_.current_adapter());
           }
         }
-        const uint32_t class_dword = p_.pci.read(bus, dev, fn, kCfgClass);
+        const uint32_t class_dword = p_.pci.read(bus, dev, fn, kCfgClassRevision);
         ++seen.functions;
         if (is_network_controller(class_dword)) ++seen.network_controllers;
         if (is_bridge(class_dword)) ++bus_limit_;

@@ -9,26 +9,18 @@
 #include "eeprom/microwire.h"
 #include "hw/wait_scheduler.h"
 #include "pci/adapter_table.h"
+#include "pci/config_header.h"
 #include "pci/discovery.h"
 #include "platform/console_print.h"
 
 namespace vornax {
 namespace {
 
-// Configuration header registers (dwords) read for each function.
-constexpr uint16_t kCfgId = 0x00;
-constexpr uint16_t kCfgCommandStatus = 0x04;
-constexpr uint16_t kCfgClassRevision = 0x08;
-constexpr uint16_t kCfgHeaderDword = 0x0C;  // header type in bits 16-23
-constexpr uint16_t kCfgBar0 = 0x10;
-constexpr uint16_t kCfgBusNumbers = 0x18;   // bridges: primary, secondary, subordinate bus
-constexpr uint32_t kEmptyFunction = 0xFFFFFFFF;
+// The walk over every bus, and the header's layout beyond its registers.
 constexpr int kBuses = 256;
-constexpr int kFunctionsPerDevice = 8;
 constexpr int kBarBytes = 4;
 constexpr size_t kDeviceBars = 6;
 constexpr size_t kBridgeBars = 2;  // a bridge's header holds its bus numbers after BAR1
-constexpr uint8_t kHeaderMultiFunction = 0x80;
 constexpr uint8_t kHeaderLayoutMask = 0x7F;
 constexpr uint8_t kHeaderBridge = 0x01;
 // Configuration mechanism 2 addresses 16 devices a bus, mechanism 1 (and the kernel) 32.
