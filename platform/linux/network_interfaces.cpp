@@ -19,4 +19,11 @@ std::map<std::string, std::string> network_interfaces(LinuxSystem& sys) {
   return interfaces;
 }
 
+std::function<std::string(uint8_t, uint8_t, uint8_t)> network_interface_of(LinuxSystem& sys) {
+  return [names = network_interfaces(sys)](uint8_t bus, uint8_t device, uint8_t function) {
+    const auto found = names.find(PciAddress{0, bus, device, function}.text());
+    return found == names.end() ? std::string() : found->second;
+  };
+}
+
 }  // namespace vornax

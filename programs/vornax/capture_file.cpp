@@ -50,9 +50,12 @@ int write_capture_file(const std::string& path, const sim::MachineConfig& machin
   return 0;
 }
 
-int capture_to_file(Platform& p, uint32_t override_id, const std::string& path) {
-  const MachineCapture capture = capture_machine(p, override_id);
+int capture_to_file(Platform& p, uint32_t override_id, const std::string& path, const InterfaceOf& interface_of) {
+  MachineCapture capture = capture_machine(p, override_id);
   if (capture.code != 0) return capture.code;
+  if (interface_of)
+    for (sim::AdapterConfig& a : capture.machine.adapters)
+      a.interface = interface_of(a.pci.bus, a.pci.device, a.pci.function);
   if (const int code = write_capture_file(path, capture.machine, p.console); code != 0) return code;
   const size_t adapters = capture.machine.adapters.size();
   con_note(p, "vornax: captured %zu adapter%s and %zu other PCI function%s into %s (vornax-sim --machine=%s runs on "

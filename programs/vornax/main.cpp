@@ -39,12 +39,13 @@ constexpr int kExitCodeMask = 0xFF;
 #endif
 
 int run_utility(const PciMethod& method, PciMethodHost& host, Calendar& calendar, const VornaxOptions& options,
-                UtilityArgs& args, BoardRecorder* recorder) {
+                UtilityArgs& args, BoardRecorder* recorder, const InterfaceOf& interface_of) {
   std::unique_ptr<PciRoute> route = method.make(host);
   MonotonicTimer timer(host.sys);
   Platform platform = route->platform(timer, host.console, calendar);
   if (!options.capture.empty())
-    return capture_to_file(platform, prescan_override_id(args.argc(), args.argv.data()), options.capture);
+    return capture_to_file(platform, prescan_override_id(args.argc(), args.argv.data()), options.capture,
+                           interface_of);
   RunSettings settings{options.parallel};
   settings.recorder = recorder;
   settings.verify_image = options.verify_image;
@@ -54,11 +55,10 @@ int run_utility(const PciMethod& method, PciMethodHost& host, Calendar& calendar
 // The interfaces are read before the run: a driver unbound for it takes its
 // interface along until it is bound again.
 std::function<std::optional<std::string>(const BoardRecord&)> kernel_interfaces(LinuxSystem& sys) {
-  return [names = network_interfaces(sys)](const BoardRecord& board) -> std::optional<std::string> {
-    const PciAddress address{0, board.bus, board.device, board.function};
-    const auto found = names.find(address.text());
-    if (found == names.end()) return std::nullopt;
-    return found->second;
+  return [interface_of = network_interface_of(sys)](const BoardRecord& board) -> std::optional<std::string> {
+    std::string name = interface_of(board.bus, board.device, board.function);
+    if (name.empty()) return std::nullopt;
+    return name;
   };
 }
 
@@ -95,10 +95,13 @@ int main(int argc, char** argv) {
       return kExitVornaxUsage;
     }
   }
+  // Read before the run: a driver unbound for the capture takes its interface along.
+  InterfaceOf interface_of;
+  if (!options.capture.empty()) interface_of = network_interface_of(sys);
   PciMethodHost host{sys, cpu, console, options.unbind};
   int code = 0;
   try {
-    code = run_utility(*options.pci, host, calendar, options, args, record.get()) & kExitCodeMask;
+    code = run_utility(*options.pci, host, calendar, options, args, record.get(), interface_of) & kExitCodeMask;
   } catch (const HardwareAccessRefused& refusal) {
     // Progress lines often end without a line feed; start the refusal on a line of its own.
     console.write("\n");

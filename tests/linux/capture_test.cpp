@@ -15,6 +15,7 @@
 #include "tests/support/sample_machines.h"
 #include "linux/kernel_run.h"
 #include "programs/vornax-sim/machine_file/machine_file.h"
+#include "platform/linux/network_interfaces.h"
 #include "programs/vornax/capture_file.h"
 
 namespace vornax::test {
@@ -25,12 +26,13 @@ constexpr uint16_t kOtherDevice = 0x7E01;
 constexpr const char* kOverride = "-OVERRIDE=7E015A3C";
 
 // Runs --capture=path on the PC behind `run`'s fake kernel, as vornax's main does.
-int capture(MethodRun& run, const std::string& path, uint32_t override_id = 0, bool unbind = false) {
+int capture(MethodRun& run, const std::string& path, uint32_t override_id = 0, bool unbind = false,
+            const InterfaceOf& interface_of = {}) {
   try {
     PciMethodHost host{run.sys, run.cpu, run.t.console, unbind};
     std::unique_ptr<PciRoute> route = run.method.make(host);
     Platform platform = route->platform(run.t.platform().timer, run.t.console, run.t.calendar);
-    return capture_to_file(platform, override_id, path);
+    return capture_to_file(platform, override_id, path, interface_of);
   } catch (const HardwareAccessRefused& refusal) {
     run.refusal_text = refusal.message();
     return refusal.code();
@@ -194,9 +196,14 @@ TEST(CaptureRefusal, BoundDriverNeedsUnbind) {
   EXPECT_NE(kernel.refusal_text.find("run vornax with --unbind"), std::string::npos) << kernel.refusal_text;
   EXPECT_FALSE(dir.exists("refused.json"));
 
-  EXPECT_EQ(capture(kernel, dir.at("pc.json"), 0, /*unbind=*/true), 0) << kernel.refusal_text;
+  // The interface is read before the unbind takes it along, and named in the file.
+  EXPECT_EQ(capture(kernel, dir.at("pc.json"), 0, /*unbind=*/true, network_interface_of(kernel.sys)), 0)
+      << kernel.refusal_text;
   EXPECT_TRUE(kernel.sys.bound(kFirstAdapter));
-  EXPECT_EQ(sim::load_machine_file(dir.at("pc.json")).adapters[0].eeprom.words, sample_bench().adapters[0].eeprom.words);
+  const sim::MachineConfig captured = sim::load_machine_file(dir.at("pc.json"));
+  EXPECT_EQ(captured.adapters[0].eeprom.words, sample_bench().adapters[0].eeprom.words);
+  EXPECT_EQ(captured.adapters[0].interface, "eth0");
+  EXPECT_EQ(captured.adapters[1].interface, "");
 }
 
 }  // namespace
