@@ -141,6 +141,13 @@ if vornax --help | grep -q -- --record=; then
   show record.err
   check record-exit-0 [ $code = 0 ]
   check record-names-the-device grep -q "$addr" /tmp/record.jsonl
+  # The record names the interface the kernel gave the function; the test
+  # device has no network driver, so the kernel gave it none.
+  if [ -d "$dev/net" ]; then
+    check record-names-the-interface grep -q "\"interface\":\"$(ls "$dev/net" | head -n 1)\"" /tmp/record.jsonl
+  else
+    check record-names-no-interface grep -q '"interface":null' /tmp/record.jsonl
+  fi
   echo "RECORD-DEVICE $addr"
   emit record.jsonl /tmp/record.jsonl
 else
