@@ -82,11 +82,15 @@ OutputFailure OutputFile::replace() {
   return {};
 }
 
+OutputFailure flush_directory(const std::string& directory) {
+  const UniqueFd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.valid()) return {errno, OutputStep::kOpenDirectory};
+  if (const int error = flush_error(dir.get()); error != 0) return {error, OutputStep::kFlushDirectory};
+  return {};
+}
+
 OutputFailure OutputFile::make_durable() {
-  const std::string directory = directory_of(target_);
-  UniqueFd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir.valid()) return fail(errno, OutputStep::kOpenDirectory);
-  if (const int error = flush_error(dir.get()); error != 0) return fail(error, OutputStep::kFlushDirectory);
+  if (const OutputFailure f = flush_directory(directory_of(target_)); f.error != 0) return fail(f.error, f.step);
   return {};
 }
 

@@ -47,6 +47,11 @@ struct OutputFailure {
   OutputStep step = OutputStep::kNone;
 };
 
+// Flushes a directory's entries to the disk, so that a name made in it
+// survives a power cut. A file system that cannot flush a directory (EINVAL)
+// counts as done.
+OutputFailure flush_directory(const std::string& directory);
+
 // Whether a created file is flushed to the disk before it counts as written.
 enum class Flush { kLeftToSystem, kToDisk };
 

@@ -11,6 +11,7 @@
 
 #include "files/file_open.h"
 #include "files/file_sha256.h"
+#include "files/output_file.h"
 #include "files/unique_fd.h"
 
 namespace vornax {
@@ -67,9 +68,7 @@ int write_whole(int fd, const std::string& text) {
 }
 
 int sync_directory(const WorkDir& dir, const std::string& path) {
-  const UniqueFd fd(::open(dir.at(directory_of(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.valid()) return errno;
-  return ::fsync(fd.get()) == 0 ? 0 : errno;
+  return flush_directory(dir.at(directory_of(path))).error;
 }
 
 std::string lock_failure(const PoolLock& lock, const std::string& path, const PoolLockWait& wait) {
